@@ -62,15 +62,13 @@ int SelectAndProcess(const std::basic_string<unsigned char>& aid, unsigned char*
 }
 
 /* Start and SelectAndProcess: 0 with the answer of GET PROCESSING OPTIONS,
- * else the failure: -4 with the card powered off; -1 (no card powered) and
- * -2 leave the card as it is. */
+ * else the failure: -1 (no card powered), -2, or -4 with the card still
+ * powered. */
 int OpenApplication(unsigned char* un, unsigned char* resp, int* respLen) {
     std::basic_string<unsigned char> aid;
     const int r = Start(&aid);
     if (r != 0) return r;
-    if (SelectAndProcess(aid, un, resp, respLen) == kSwOk) return 0;
-    Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-    return -4;
+    return SelectAndProcess(aid, un, resp, respLen) == kSwOk ? 0 : -4;
 }
 
 /* The contents of the template (77, or 80) that a GET PROCESSING OPTIONS
@@ -105,6 +103,16 @@ int CardType(char* out) {
     return 0;
 }
 
+/* The request's TagLetterList into out, then the power-off: result, or
+ * kResultTooLong when the text does not fit. */
+int WriteLetterList(const std::string& request, char* out, int result) {
+    const std::string text = LetterList(request.c_str());
+    TraceLetterList("QIccGetCardInfo infoBuf = ", text.c_str(), int(text.size()));
+    const int copied = CopyResult(text, out, kResultTextSize);
+    Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
+    return copied != 0 ? copied : result;
+}
+
 int CardInfo(const char* tagList, char* out) {
     ClearTagStore();
     ClearFoundLetters();
@@ -112,10 +120,13 @@ int CardInfo(const char* tagList, char* out) {
     unsigned char resp[kResponseSize] = {0}, un[4];
     int respLen = 0;
     const int r = OpenApplication(un, resp, &respLen);
-    if (r != 0) return r;
+    if (r == -1 || r == -2) return r;
+    const std::string request = tagList ? tagList : "";
+    /* An application that cannot be selected still gets its letter list
+     * (of what the store holds) before the card is powered off. */
+    if (r == -4) return WriteLetterList(request, out, -4);
     const _Bytes contents = TemplateContents(resp, respLen);
     if (contents.size > 0) Krwl_R7q_ParseTagValue(contents.data, contents.size, 1);
-    const std::string request = tagList ? tagList : "";
     const std::string afl = StoredValue(0x94);
     bool early = false;
     for (size_t i = 0; i + 4 <= afl.size() && !early; i += 4) {
@@ -130,11 +141,7 @@ int CardInfo(const char* tagList, char* out) {
         }
     }
     if (!early) ReadLettersByGetData(request);
-    const std::string text = LetterList(request.c_str());
-    TraceLetterList("QIccGetCardInfo infoBuf = ", text.c_str(), int(text.size()));
-    const int copied = CopyResult(text, out, kResultTextSize);
-    Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
-    return copied;
+    return WriteLetterList(request, out, 0);
 }
 
 int Arqc(const char* trData, char* field55, char* gpoHex) {
@@ -142,6 +149,7 @@ int Arqc(const char* trData, char* field55, char* gpoHex) {
     unsigned char resp[kResponseSize] = {0}, un[4];
     int respLen = 0;
     const int r = OpenApplication(un, resp, &respLen);
+    if (r == -4) Krwl_R7q_ICC_Poweroff(ssICType, kTimeOut);
     if (r != 0) return r;
     const _Bytes contents = TemplateContents(resp, respLen);
     if (contents.size > 0) Krwl_R7q_ParseTagValue(contents.data, contents.size, 1);

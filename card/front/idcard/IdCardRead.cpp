@@ -29,6 +29,7 @@ int IdCardGetSignOrgan(unsigned char*);
 int IdCardGetBeginTerm(unsigned char*);
 int IdCardGetValidTerm(unsigned char*);
 int IdCardGetVersion(unsigned char*);
+int IdCardGetPhotoBuffer(int WltBmpJpg, unsigned char* PhotoBuffer, long* PhotoBufferLen);
 }
 
 namespace {
@@ -128,7 +129,7 @@ std::string BuildRecord(unsigned char InfoEncoding) {
     }
     std::vector<unsigned char> jpeg(size_t(kPhotoJpegMax), 0);
     long jpegLength = 0;
-    if (PhotoJpeg(jpeg.data(), kPhotoJpegMax, &jpegLength) != 0) jpegLength = 0;
+    if (IdCardGetPhotoBuffer(3, jpeg.data(), &jpegLength) != 0) jpegLength = 0;
     record += base64(jpeg.data(), jpegLength, kPhotoTextArea) + separator;
     record += base64(pucFPMsg, puiFPMsgLen, kFpTextArea);
     return record;

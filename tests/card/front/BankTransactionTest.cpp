@@ -466,6 +466,27 @@ TEST(QuickContactless, WithoutACardInTheField) {
     EXPECT_TRUE(r == -1 || r == -2) << r;
 }
 
+/* An application that the quick information read cannot select still gets
+ * the request's letter list, of what the store holds (the preset currency),
+ * and the card is powered off; the cryptogram operation writes nothing. */
+TEST(QuickContactless, AnApplicationThatCannotBeSelectedGivesTheLetterListOfTheStore) {
+    emu::CardSetup cards;
+    cards.bank.blocked = true;
+    Bank bank(cards);
+    bank.Mark();
+    std::vector<char> text(40960, 0);
+    EXPECT_EQ(bank.tree.Fn<int(const char*, char*)>("QIccGetCardInfo")("AYR", text.data()), -4);
+    EXPECT_EQ(std::string(text.data()), "A000Y000R0040156");
+    EXPECT_EQ(bank.terminal->Commands().back(), "2505") << "powered off";
+    bank.Mark();
+    std::vector<char> f55(4096, 'u'), gpo(4096, 'u');
+    f55.back() = gpo.back() = 0;
+    EXPECT_EQ(bank.tree.Fn<int(const char*, char*, char*)>("QIccGetARQC")(kTrData, f55.data(), gpo.data()), -4);
+    EXPECT_EQ(bank.terminal->Commands().back(), "2505") << "powered off";
+    EXPECT_EQ(f55[0], 'u');
+    EXPECT_EQ(gpo[0], 'u');
+}
+
 /* A power-on that fails at the device level ends each operation with -1 at
  * once: no power-off follows and nothing is written. */
 TEST(QuickContactless, APowerOnFailureIsTheEnd) {

@@ -120,6 +120,15 @@ TEST(BankUtils, DataObjectListsTakeTheStoreTheNumberAndTheTerminalConstants) {
     length = 7;
     EXPECT_EQ(build(shortTvr.data(), 0, un, out, &length), -1);
     EXPECT_EQ(length, 7);
+    /* The data goes into one command behind a one-byte Lc: a list asking for
+     * 255 bytes is built, one asking for 256 is refused and leaves the length. */
+    unsigned char wide[300] = {0};
+    const Bytes full = FromHex("DF01FF"), over = FromHex("DF01FF" "DF0101");
+    EXPECT_EQ(build(full.data(), int(full.size()), un, wide, &length), 0);
+    EXPECT_EQ(length, 255);
+    length = 7;
+    EXPECT_EQ(build(over.data(), int(over.size()), un, wide, &length), -1);
+    EXPECT_EQ(length, 7);
 }
 
 TEST(BankUtils, TraceLinesByConversionAndRollOver) {

@@ -213,6 +213,25 @@ TEST(IdRead, InGa467ModeOnlyTheGa467CommandsAreSent) {
     EXPECT_LT(first, second);
 }
 
+/* The record's photo field is made by the photo buffer call, whose banner
+ * follows the read's; a read without a record makes no photo. */
+TEST(IdRead, ThePhotoFieldComesFromThePhotoBufferCall) {
+    Reader r(Card(emu::ResidentHolder()));
+    r.tree.Write("log.txt", "");
+    r.tree.Fn<long(const char*)>("SetLogFileEx")(r.tree.lib("log.txt").c_str());
+    std::vector<char> record(kRecordSize, 0);
+    ASSERT_EQ(r.read(0, 1, record.data(), 0), 0);
+    ASSERT_EQ(r.read(0, 1, nullptr, 0), 0);
+    const std::string log = vexo_test::ReadFile(r.tree.lib("log.txt"));
+    const std::string photo = "===========[IdCardGetPhotoBuffer(WltBmpJpg = 3, PhotoBuffer, PhotoBufferLen)]===========";
+    const size_t read = log.find("[IdReadCard(CardType = 0, InfoEncoding = 1, IdCardInfo, TimeOutMs = 0)]");
+    const size_t first = log.find(photo);
+    ASSERT_NE(read, std::string::npos);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(read, first);
+    EXPECT_EQ(log.find(photo, first + 1), std::string::npos) << "one photo, for the read with a record";
+}
+
 /* What a reader can hand over must never overflow the front library. */
 TEST(IdRead, AReaderThatDeclaresMoreThanItSendsIsRefused) {
     emu::CardSetup c = Card(emu::ResidentHolder());
