@@ -473,6 +473,18 @@ TEST(FqxUsb, TransfersGoInChunks) {
     EXPECT_EQ(Find(lines, "recv").result, "11");
 }
 
+/* The bridge's count byte says how many data bytes follow: 255 go out in a
+ * report of 256, more are refused before anything is sent. */
+TEST(FqxUsb, BridgeSendsAtMostWhatItsCountByteTells) {
+    IdReader reader(Portrait());
+    ReaderUsb usb;
+    usb.Add(reader, Kind(2));
+    const std::vector<Line> lines = Probe(usb, {"open:2:0", "sendn:255", "sendn:256"});
+    EXPECT_EQ(Find(lines, "sendn").result, "255");
+    EXPECT_EQ(Find(lines, "sendn", 1).result, "-2");
+    EXPECT_EQ(usb.OutTransfers(0), std::vector<uint32_t>{256});
+}
+
 /* A bridge report's count byte beyond what a report holds is kept within
  * it (and within the caller's buffer). */
 TEST(FqxUsb, BridgeCountByteStaysWithinTheReport) {
