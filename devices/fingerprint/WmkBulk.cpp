@@ -65,7 +65,7 @@ int JoinPackages(const ByteSource& source, unsigned char* out, int capacity, int
 extern "C" {
 
 int PeloUpChar(int, unsigned int address, int bufferId, unsigned char* out, int* length) {
-    if (!BufferId(bufferId) || !out || !length || g_charlen < 1) return -4;
+    if (!BufferId(bufferId) || !out || !length) return -4;
     const unsigned char p[1] = {uint8_t(bufferId)};
     if (!SendCommand(address, 8, p, 1)) return -1;
     switch (gnDeviceType) {
@@ -94,15 +94,16 @@ int PeloDownChar(int, unsigned int address, int bufferId, const unsigned char* d
     if (!SendCommand(address, 9, p, 1)) return -1;
     if (gnDeviceType == kDeviceUsb || gnDeviceType == kDeviceUDisk) {
         /* The module takes g_charlen bytes; a shorter feature goes with zeros
-         * behind it rather than with whatever lies beyond the caller's bytes. */
-        if (g_charlen < 1) return -4;
+         * behind it rather than with whatever lies beyond the caller's bytes.
+         * A feature length of 0 or less moves nothing. */
+        const int size = std::max(g_charlen, 0);
         std::vector<unsigned char> feature;
         try {
-            feature.assign(size_t(g_charlen), 0);
+            feature.assign(size_t(size), 0);
         } catch (const std::exception&) {
             return -9;
         }
-        std::memcpy(feature.data(), data, size_t(std::min(length, g_charlen)));
+        if (size > 0) std::memcpy(feature.data(), data, size_t(std::min(length, size)));
         return gnDeviceType == kDeviceUsb ? USBDownData1(feature.data(), g_charlen)
                                           : UDiskDownData(feature.data(), g_charlen);
     }

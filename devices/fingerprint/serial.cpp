@@ -137,7 +137,7 @@ void CloseComPort(void) {
 int ClearComPort(void) { return tcflush(fd, TCIOFLUSH); }
 
 int ReadComPort(void* data, int n) {
-    if (fd < 0 || !data || n < 1) return -1;
+    if (fd < 0 || !data || n < 0) return -1;
     FD_ZERO(&fs_read);
     FD_SET(fd, &fs_read);
     tv_timeout.tv_sec = kReadWaitSeconds;

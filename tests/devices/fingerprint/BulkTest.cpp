@@ -263,6 +263,29 @@ TEST_P(Bulk, ALongerFeatureLengthMovesThatMany) {
     EXPECT_EQ(rig.module().Buffer(2), rig.module().Buffer(1));
 }
 
+/* A feature length of 0 is no bad argument: on USB and mass storage both
+ * commands go out and their raw transfers announce no bytes. */
+TEST(FeatureLength, OfNoBytesAsksTheModuleAndMovesNothing) {
+    for (const Transport& t : {Transport{Channel::Usb, 1}, Transport{Channel::UDisk, 4}}) {
+        SCOPED_TRACE(t.name());
+        Rig rig(t);
+        const std::string up = rig.file("up.bin"), down = rig.file("down.bin");
+        WriteBytes(down, Pattern(512, 5));
+        const std::vector<Line> lines = rig.Run({"charlen", "0", "upchar", "1", up, "downchar", "2", down});
+        ASSERT_EQ(rig.status(), 0);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(Joined(lines[1]), "upchar 0 0");
+        EXPECT_EQ(Joined(lines[2]), "downchar 0");
+        EXPECT_EQ(CommandsReceived(rig.module()).size(), 2u);
+        if (t.channel == Channel::Usb) {
+            EXPECT_EQ(LogLines(rig.module(), "ctrl 01 0000").size(), 2u);
+        } else {
+            EXPECT_EQ(LogLines(rig.module(), "cbw 85 0 flags 80").size(), 1u);
+            EXPECT_EQ(LogLines(rig.module(), "cbw 86 0 flags 80").size(), 1u);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Bulk, ::testing::ValuesIn(AllTransports()),
                          [](const ::testing::TestParamInfo<Transport>& i) { return i.param.name(); });
 

@@ -84,18 +84,22 @@ TEST(JoinPackages, AnErrorAcknowledgeOrTooMuchDataInTheTrain) {
 /* The feature upload on a pseudo-terminal whose module side plays the
  * answers once the 13-byte command package has come: the end package sets
  * the length also when an error acknowledge spoilt the train (-3) or no
- * feature byte came (-5). */
+ * feature byte came (-5). A feature length of 0 is no bad argument: the
+ * module is asked all the same. */
 TEST(UpChar, TheEndPackageSetsTheLengthOfASpoiltOrEmptyUpload) {
     const struct {
         std::vector<Bytes> train;
         int result, length;
+        int charlen = 512;
     } cases[] = {
         {{Reply(1, DATA, Bytes(10, 0x11)), Reply(1, RESPONSE, {0x01, 0x55}), Reply(1, ENDDATA, Bytes(10, 0x33))}, -3, 22},
         {{Reply(1, ENDDATA, {})}, -5, 0},
         {{Reply(1, DATA, Bytes(10, 0x11)), Reply(1, ENDDATA, Bytes(10, 0x33))}, 0, 20},
+        {{Reply(1, ENDDATA, {})}, -5, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(std::to_string(c.result) + " at feature length " + std::to_string(c.charlen));
+        PeloSetCharLen(c.charlen);
         int master = -1, slave = -1;
         char name[256] = {};
         ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
@@ -123,6 +127,7 @@ TEST(UpChar, TheEndPackageSetsTheLengthOfASpoiltOrEmptyUpload) {
         close(master);
         close(slave);
     }
+    PeloSetCharLen(512);
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ TEST(SerialPort, ReadsWaitTwoSecondsAndClosedPortsFailAtOnce) {
     EXPECT_GE(waited, std::chrono::milliseconds(1900));
     EXPECT_LT(waited, std::chrono::seconds(20));  // a guard against waiting for good
     ASSERT_EQ(write(pty.master, "xyz", 3), 3);
+    /* Asking for no bytes once data wait is a read of none. */
+    EXPECT_EQ(ReadComPort(b, 0), 0);
     EXPECT_EQ(ReadComPort(b, sizeof b), 3);
     EXPECT_EQ(WriteComPort(b, 3), 3);
     char echo[8];
