@@ -198,7 +198,8 @@ TEST(Log, PortCallsAndFramesAreLoggedWithoutTheirPayload) {
     EXPECT_EQ(lib.Fn<long(long, const unsigned char*)>("TerminalLineDownloadKey")(16, key.data()), 0);
     std::string log = lib.Log();
     for (const char* expected :
-         {"]: pOpenPort(PortType = COMa, PortPara = 9600, ExtendPara = )", "]: pOpenPort() = 7, ExtendPara = ",
+         {"]: ===========[OpenDevice(PortType = COMa, PortPara = 9600, ExtendPara = )]===========",
+          "]: pOpenPort(PortType = COMa, PortPara = 9600, ExtendPara = )", "]: pOpenPort() = 7, ExtendPara = ",
           "]: ===========[TerminalLineDownloadKey(KeyLen = 16, Key)]===========",
           "]: Key = [16 bytes not logged]", "]: ---->516254727A00000000142D01 [18 bytes not logged]",
           "]: <----516254727A00",
