@@ -397,6 +397,17 @@ TEST(FqxUsb, ConfigurationShorterThanItsHeaderEndsTheSkip) {
     EXPECT_EQ(Find(lines, "config", 1).data, (std::vector<std::string>{"0", Hex("seek_to_next_config error\r")}));
 }
 
+/* A configuration longer than the caller's 200 bytes fills them and no more. */
+TEST(FqxUsb, ConfigurationLongerThanTheBufferIsCut) {
+    vexo_idreader_emu::Bytes config = {9, 2, 250, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0};
+    config.resize(250, 0x5A);
+    ReaderUsb usb;
+    usb.AddOther(0x1234, 0x5678, 1, 2, 1, config);
+    const std::vector<Line> lines = device_test::RunProbe(usb.bus(), USB_LAYER_PROBE, {"open:1234:5678", "config:0"});
+    EXPECT_EQ(Find(lines, "config").result, "0");
+    EXPECT_EQ(Find(lines, "config").data, (std::vector<std::string>{"200", "-"}));
+}
+
 /* The USB-serial converter's line: 115200 8N1 at open, then other
  * settings; an argument out of range sets the baud rate only. */
 TEST(FqxUsb, SerialConverterLineSetUp) {
