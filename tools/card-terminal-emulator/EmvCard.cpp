@@ -276,7 +276,9 @@ Bytes EmvCard::ProcessingOptions(const Bytes& data) {
     }
     if (contact && setup_.gpoTemplate77)
         return WithSw(Tlv("77", Cat({Tlv("82", Hex(kAip)), Tlv("94", Hex(afl))})), kSwOkay);
-    return WithSw(Tlv("80", Hex(kAip + afl)), kSwOkay);
+    Bytes value = Hex(kAip + afl);
+    while (contact && value.size() < size_t(setup_.gpoBytes)) value.push_back(value.size() % 4 == 2 ? 0xF0 : 0x01);
+    return WithSw(Tlv("80", value), kSwOkay);
 }
 
 Bytes EmvCard::GetData(uint16_t tag) {

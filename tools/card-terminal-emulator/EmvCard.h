@@ -37,6 +37,8 @@ struct BankSetup {
                                    // data 9F4B (64 bytes), so that template 77 takes the long length form
     int acBytes = -1;            // when 0 or more, GENERATE AC answers a tag 80 value of only its first
                                  // acBytes bytes (CID, ATC, cryptogram, issuer data: 26 in all)
+    int gpoBytes = 0;            // when above 18, the contact card's GET PROCESSING OPTIONS answers a tag 80
+                                 // value of this many bytes: its AFL goes on with entries of SFI 30
 };
 
 /* Which card the application runs on. */

@@ -166,6 +166,22 @@ TEST(BankRead, ProcessingOptionsWithoutTagEightyAnswerMinusSixteen) {
     EXPECT_EQ(bank.terminal->Commands().back(), "1204");
 }
 
+/* The AIP and AFL are kept in 256 bytes: a tag-80 value of 254 bytes (the
+ * AIP and 63 entries) is read, one of 258 is answered as an answer without
+ * tag 80 instead of overrunning the buffer. */
+TEST(BankRead, AProcessingOptionsValueLongerThanItsBufferIsRefused) {
+    for (const auto& c : {std::pair<int, int>{254, 0}, {258, -16}}) {
+        SCOPED_TRACE(c.first);
+        emu::CardSetup cards;
+        cards.bank.gpoBytes = c.first;
+        Bank bank(cards);
+        int r = 1;
+        const std::string text = bank.CardInfo(0, "", "A", &r);
+        EXPECT_EQ(r, c.second);
+        EXPECT_EQ(text.substr(0, 4), c.second == 0 ? "A016" : "");
+    }
+}
+
 TEST(BankRead, NoCardPoweredGivesMinusEleven) {
     emu::CardSetup cards;
     cards.contactCard = false;
