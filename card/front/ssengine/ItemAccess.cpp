@@ -16,7 +16,6 @@ constexpr size_t kOutSize = 8193;       // the text of 32 blocks and its termina
  * gathered from GET RESPONSE parts. */
 constexpr size_t kReadReplySize = 102400;
 constexpr unsigned char kMaxBlocks = 32;
-constexpr size_t kRecordImageMax = 2048;
 constexpr long kRefused = -111;
 
 unsigned char TagOf(const std::string& name) {
@@ -127,12 +126,17 @@ long SSSE::ReadAllType(const std::string& name, unsigned char len, unsigned char
         Bytes file(size_t(len) * 128, 0);
         for (unsigned i = 0; i < len; ++i) {
             const unsigned offset = 128 * i;
-            ss::ReadBinary((unsigned char)(offset / 256), (unsigned char)(offset % 256), 128, r);
-            if (r.Sw1() == 0x6C) ss::ReadBinary((unsigned char)(offset / 256), (unsigned char)(offset % 256), r.Sw2(), r);
+            const unsigned char p1 = (unsigned char)(offset / 256), p2 = (unsigned char)(offset % 256);
+            ss::ReadBinary(p1, p2, 128, r);
+            /* 6Cxx names what is left of the file: that much is its last
+             * block. APDU repeats such a command itself, so the answer to
+             * the repeat, a block shorter than 128 bytes, ends the file too. */
+            const bool rest = r.Sw1() == 0x6C;
+            if (rest) ss::ReadBinary(p1, p2, r.Sw2(), r);
             if (!r.Ok()) return Refused(r, out);
             const long n = r.DataLength() < 128 ? r.DataLength() : 128;
             std::memcpy(file.data() + offset, r.data, size_t(n));
-            if (n < 128) break;  // a short block ends the file
+            if (rest || n < 128) break;
         }
         text = HexDigits(file.data(), file.size());
         break;
@@ -237,7 +241,6 @@ long SSSE::WriteAllType(const std::string& name, unsigned char len, unsigned cha
                 image.insert(image.end(), bytes, bytes + row.len);
             }
             image.resize(type == 3 ? size_t(len) + 2 : size_t(len), 0);
-            if (image.size() > kRecordImageMax) return unwritable();
             if (type == 3) {
                 const unsigned char n = (unsigned char)(g.record_offset + (all ? k + 1 : record));
                 ss::UpdateRecordByNo(n, (unsigned char)(len + 2), image.data(), r);

@@ -128,8 +128,8 @@ long SSSE::ssse_write(int atr_len, const unsigned char* atr, const char* request
             (!targets[i].items.empty() && data[i].items.size() != targets[i].items.size()))
             return Fail(message, -14, kMismatch);
     }
-    for (const FileDataItems& g : data)
-        for (const std::string& v : g.items)
+    for (size_t i = 0; i < targets.size(); ++i)  // files the values list beyond the request are ignored
+        for (const std::string& v : data[i].items)
             if (v.size() > kValueMax) return Fail(message, -14, kParameterError);
     Factors f;
     if (ss::GetFSYZ(atr_len, atr, f.f1, f.f2, f.f3) != 0) return Fail(message, -27266, kNoFactors);

@@ -1,8 +1,10 @@
-/* The engine's read and write sessions against a reader of scripted
- * replies: the items of a file are read or written one after the other, so
- * an item that the layout lacks ends the session after the items before it
- * went to the card. */
+/* The engine's read and write sessions and its transparent-file read
+ * against a reader of scripted replies: the items of a file are read or
+ * written one after the other, so an item that the layout lacks ends the
+ * session after the items before it went to the card. */
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "FrontTree.h"
 #include "SSSE.h"
@@ -51,6 +53,61 @@ TEST(SsSessions, AnUnknownItemEndsTheFileAfterTheItemsBeforeIt) {
         EXPECT_EQ(scripted::sent.back(), "00DC0300060304312E3030") << "item 03 was written before the unknown item";
         ALGORITHM_ENVIRONMENT = 0;
         IcPsamIsSameProvince = 0;
+    }
+}
+
+/* Values of files that the request does not name are not looked at: a long
+ * one there does not stop the write. */
+TEST(SsSessions, ValuesBeyondTheRequestAreIgnored) {
+    s.LoadVersion('2');
+    ALGORITHM_ENVIRONMENT = 2;
+    IcPsamIsSameProvince = 1;
+    scripted::replies = kFactors;
+    for (const char* r : {"9000", "9000", "11111111111111119000", "22222222222222229000", "9000", "9000", "9000",
+                          "000102030405060708090A0B0C0D0E0F9000", "9000", "9000"})
+        scripted::replies.push_back(r);
+    scripted::sent.clear();
+    std::string message;
+    const std::string values = "SSSEEF05|1.00|$DF01EF05|" + std::string(9000, '1') + "|$";
+    EXPECT_EQ(s.ssse_write(sizeof kAtr, kAtr, "SSSEEF05|03|$", values.c_str(), message), 0);
+    ASSERT_FALSE(scripted::sent.empty());
+    EXPECT_EQ(scripted::sent.back(), "00DC0300060304312E3030");
+    ALGORITHM_ENVIRONMENT = 0;
+    IcPsamIsSameProvince = 0;
+}
+
+/* A transparent file in blocks of 128 bytes: a 6Cxx that APDU's repeat
+ * answers again is read once more with that length and ends the file, as
+ * the short block that a repeat delivers does; a refusal ends the read with
+ * its status word. */
+TEST(SsSessions, ATransparentFileEndsWithTheRestTheCardNames) {
+    s.LoadVersion('2');
+    const std::string ones(256, '1'), twos(32, '2'), threes(256, '3');
+    const struct {
+        const char* what;
+        std::deque<std::string> replies;
+        long result;
+        std::string out;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"a short block", {ones + "9000", "6C10", twos + "9000"}, 0, ones + twos + std::string(1536 - 288, '0'),
+         {"00B0000080", "00B0008080", "00B0008010"}},
+        {"6C twice: the rest named", {"6C80", "6C80", threes + "9000"}, 0, threes + std::string(1536 - 256, '0'),
+         {"00B0000080", "00B0000080", "00B0000080"}},
+        {"a refusal", {ones + "9000", "6A82"}, -111, "6A82", {"00B0000080", "00B0008080"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::replies = c.replies;
+        scripted::sent.clear();
+        std::vector<unsigned char> out(8193, 0);
+        long replyLength = 7;
+        EXPECT_EQ(s.ReadAllType("SSSEEF07", 6, 2, 0, &replyLength, out.data()), c.result);
+        const size_t n = c.result == 0 ? std::strlen(reinterpret_cast<const char*>(out.data())) : 2;
+        EXPECT_EQ(c.result == 0 ? std::string(reinterpret_cast<const char*>(out.data()), n)
+                                : cardeon_test::ToHex(out.data(), n),
+                  c.out);
+        EXPECT_EQ(scripted::sent, c.sent);
     }
 }
 
