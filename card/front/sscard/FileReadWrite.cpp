@@ -307,10 +307,11 @@ SSCARD_API long iWriteCard_HSM_Step2(const char* pKey, const char* pWriteData, c
         PutText(pOutInfo, Gb(kParameterError));
         return -14;
     }
+    const unsigned char kind = s.file_info_map[file_name].type;
     for (size_t i = 0; i < fileAddr.size(); ++i) {
         const bool itemsDiffer = !fileAddr[i].items.empty() && w.size() > i && w[i].items.size() != fileAddr[i].items.size();
         /* A record file written with an empty group would write nothing. */
-        const bool noValue = fileAddr[i].items.empty() && w.size() > i && w[i].items.empty();
+        const bool noValue = (kind == 2 || kind == 3) && w.size() > i && w[i].items.empty();
         if (w.size() <= i || w[i].file != fileAddr[i].file || itemsDiffer || noValue) {
             PutText(pOutInfo, Gb(kMismatch));
             return -14;

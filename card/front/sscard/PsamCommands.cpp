@@ -28,14 +28,15 @@ Bytes With(Bytes head, const unsigned char* data, size_t n) {
 
 size_t BlockSize() { return ALGORITHM_ENVIRONMENT == 1 ? 8 : 16; }
 
-/* A random challenge of the user card in a 16-byte block (zeros behind it);
- * false when the card gave no 8 bytes. */
-bool Challenge(unsigned char* block) {
+/* A random challenge of the user card in a 16-byte block: the data of the
+ * card's answer (at most 8 bytes) with zeros behind it, its status word left
+ * out. A refused GET CHALLENGE gives no data; the command built on the
+ * challenge then carries zeros, and the card's answer to it decides. */
+void Challenge(unsigned char* block) {
     ReplyArea<64> r;
     std::memset(block, 0, 16);
-    if (GetRandom(8, r) != 0 || !r.Ok() || r.DataLength() < 8) return false;
-    std::memcpy(block, r.data, 8);
-    return true;
+    GetRandom(8, r);
+    std::memcpy(block, r.data, size_t(r.DataLength() < 8 ? r.DataLength() : 8));
 }
 
 /* The expected cryptogram: the ciphertext folded by XOR of its halves with
@@ -141,7 +142,8 @@ long GetFSYZ(long atrlen, const unsigned char* atr, unsigned char* f1, unsigned 
 long InternalAuthentic(const unsigned char* f1, const unsigned char* f2, const unsigned char* f3, unsigned char p1,
                        unsigned char p2) {
     unsigned char a[16], b[16];
-    if (!Challenge(a) || !Challenge(b)) return -2;
+    Challenge(a);
+    Challenge(b);
     ReplyArea<256> card;
     /* The card's answer must carry its 8-byte cryptogram. */
     if (InternalAuth(a, b, card) != 0 || !card.Ok() || card.DataLength() != 8) return -2;
@@ -164,10 +166,8 @@ long InternalAuthentic(const unsigned char* f1, const unsigned char* f2, const u
 long ExternalAuthentic(const unsigned char* f1, const unsigned char* f2, const unsigned char* f3, unsigned char,
                        unsigned char, unsigned char key, unsigned char p1, unsigned char p2, Reply& r) {
     unsigned char a[16], b[16];
-    if (!Challenge(a) || !Challenge(b)) {
-        r.SetStatus(0x6F, 0x00);
-        return -2;
-    }
+    Challenge(a);
+    Challenge(b);
     SwitchToSlot(PSAM_SLOT);
     ReplyArea<256> psam;
     if (Deliver(f1, f2, f3, p1, p2, b, psam) != 0) {
@@ -318,10 +318,7 @@ long UnblockPIN(long atrlen, const unsigned char* atr, const unsigned char* mac,
         return -2;
     }
     unsigned char challenge[16];
-    if (!Challenge(challenge)) {
-        r.SetStatus(0x6F, 0x00);
-        return -3;
-    }
+    Challenge(challenge);
     const unsigned char header[5] = {0x84, 0x24, 0x00, 0x00, 0x04};
     const unsigned char iv[16] = {0};
     if (GetMac(0, challenge, f1, f2, f3, mac[0], mac[1], long(BlockSize()), iv, 5, header, step) != 0) {
@@ -351,10 +348,7 @@ long ReloadPIN(long atrlen, const unsigned char* atr, const char* pin, const uns
         result = -2;
     }
     unsigned char challenge[16];
-    if (result == 0 && !Challenge(challenge)) {
-        r.SetStatus(0x6F, 0x00);
-        result = -3;
-    }
+    if (result == 0) Challenge(challenge);
     if (result == 0 && (GetEncryptionData(0, challenge, f1, f2, f3, key[0], key[1], (unsigned char)plain.size(),
                                           plain.data(), step) != 0 ||
                         !step.Ok())) {

@@ -121,9 +121,9 @@ long ChangePIN(const char* oldPin, const char* newPin, Reply& r) {
     command = With(command, newPacked.data(), newPacked.size());
     Wipe(oldPacked.data(), oldPacked.size());
     Wipe(newPacked.data(), newPacked.size());
-    long result = SelectFile(0, 0, r);
-    if (result == 0 && !r.Ok()) result = -(long(r.Sw1()) * 256 + r.Sw2());
-    else if (result == 0) result = Send(command, r);
+    /* A select the reader failed ends as its FF FF: -65535. */
+    SelectFile(0, 0, r);
+    const long result = r.Ok() ? Send(command, r) : -(long(r.Sw1()) * 256 + r.Sw2());
     Wipe(command.data(), command.size());
     return result;
 }

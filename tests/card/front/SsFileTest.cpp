@@ -219,6 +219,30 @@ TEST(SsFiles, TheTwoStepsWithTheSecurityModule) {
     EXPECT_EQ(Read(reader, 1, "DF01EF05|20|$").out, "DF01EF05|QQ|$");
 }
 
+/* A write step 2 over an item file whose request and values name no item
+ * writes nothing and succeeds; a record file so given is refused. */
+TEST(SsFiles, AWriteStepWithoutItems) {
+    SsReader reader(Card());
+    const std::string info = CardInfoOf(Card());
+    std::vector<char> out(kOut, 0);
+    const struct {
+        const char* request;
+        long result;
+        std::string text;
+    } cases[] = {{"DF01EF05|$", 0, ""}, {"DF01EF16|$", -14, "（发给动态库的）命令参数错，数据项个数不匹配"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_EQ(reader.Fn<FileStepFn>("iWriteCard_HSM_Step1")(1, info.c_str(), c.request, out.data()), 0);
+        const std::string key = ModuleKey(reader, Fields(Text(out)));
+        std::fill(out.begin(), out.end(), 0);
+        reader.Mark();
+        EXPECT_EQ(reader.Fn<WriteStepFn>("iWriteCard_HSM_Step2")(key.c_str(), c.request, out.data()), c.result);
+        EXPECT_EQ(FromGb(Text(out)), c.text);
+        for (const std::string& command : reader.Commands("card")) EXPECT_NE(command.substr(0, 4), "00DC");
+        EXPECT_EQ(reader.Released(), c.result == 0);
+    }
+}
+
 TEST(SsFiles, StepOneRefusals) {
     SsReader reader(Card());
     const std::string info = CardInfoOf(Card());
