@@ -137,6 +137,7 @@ CARDEON_API int Krwl_R7q_ICC_APDULcData(int icType, const unsigned char* header,
     std::memcpy(cmd, header, 4);
     cmd[4] = (unsigned char)lc;
     if (lc > 0) std::memcpy(cmd + 5, data, size_t(lc));
+    TraceCommand("Krwl_R7q_ICC_APDULcData cApduBuf=", cmd, lc + 5);
     const int r = Krwl_R7q_APDUBuf(icType, cmd, lc + 5, resp, respLen, timeout);
     return CommandResult(r, resp, *respLen);
 } catch (const std::exception&) {

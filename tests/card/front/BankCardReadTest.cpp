@@ -212,6 +212,8 @@ TEST(BankRead, TheTraceLogMasksCardNumbersAndTrackData) {
     const std::string trace = vexo_test::ReadFile(bank.tree.lib("icc.txt"));
     EXPECT_NE(trace.find("libso ver 20151203"), std::string::npos);
     EXPECT_NE(trace.find("Krwl_ICRT_GetICCInfo tagList = AKL"), std::string::npos);
+    EXPECT_NE(trace.find("] Krwl_R7q_ICC_APDULcData cApduBuf=00 a4 04 00 08 "), std::string::npos)
+        << "commands with data are traced under their own name";
     EXPECT_NE(trace.find("A016620000******0001"), std::string::npos);
     for (const std::string& secret : {std::string(emu::kDebitPan), std::string("62 00 00 00 00 00 00 01"),
                                       std::string("6200000000000001D3012"), HexOf("0000000000000000")})
