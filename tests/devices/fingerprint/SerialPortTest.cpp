@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -35,6 +37,30 @@ extern "C" int __wrap_tcsetattr(int fd, int when, const termios* t) {
     applied = *t;
     ++applications;
     return __real_tcsetattr(fd, when, t);
+}
+
+namespace {
+
+/* Writes on one descriptor as a signal can leave them (the binary is also
+ * linked with --wrap=write): cut after half of the bytes, or interrupted
+ * before any went. */
+int signalledFd = -1;
+int cutWrites = 0, interruptedWrites = 0;
+
+}  // namespace
+
+extern "C" ssize_t __real_write(int fd, const void* data, size_t n);
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t n) {
+    if (fd == signalledFd && cutWrites > 0 && n > 1) {
+        --cutWrites;
+        return __real_write(fd, data, n / 2);
+    }
+    if (fd == signalledFd && interruptedWrites > 0) {
+        --interruptedWrites;
+        errno = EINTR;
+        return -1;
+    }
+    return __real_write(fd, data, n);
 }
 
 namespace {
@@ -184,6 +210,31 @@ TEST(SerialPort, ReadsWaitTwoSecondsAndClosedPortsFailAtOnce) {
     EXPECT_EQ(ReadComPort(b, 1), -1);
     EXPECT_EQ(WriteComPort(b, 1), -1);
     EXPECT_LT(Clock::now() - closed, std::chrono::milliseconds(500));
+}
+
+/* The file sender's SIGIO can cut a write short or interrupt it: the write
+ * goes on with the rest, and all bytes arrive in their order. */
+TEST(SerialPort, AWriteThatASignalInterruptsGoesOnWithTheRest) {
+    Pty pty;
+    ASSERT_EQ(OpenComPort(pty.path.c_str(), 57600, 8, "1", 'N'), 0);
+    signalledFd = LibraryFd(pty.path);
+    ASSERT_GE(signalledFd, 0);
+    cutWrites = 2;
+    interruptedWrites = 1;
+    const unsigned char bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(WriteComPort(bytes, sizeof bytes), int(sizeof bytes));
+    EXPECT_EQ(cutWrites + interruptedWrites, 0);
+    signalledFd = -1;
+    unsigned char got[16] = {};
+    size_t n = 0;
+    pollfd p = {pty.master, POLLIN, 0};
+    while (n < sizeof bytes && poll(&p, 1, 10000) > 0) {
+        const ssize_t r = read(pty.master, got + n, sizeof got - n);
+        if (r <= 0) break;
+        n += size_t(r);
+    }
+    ASSERT_EQ(n, sizeof bytes);
+    EXPECT_EQ(std::memcmp(got, bytes, sizeof bytes), 0);
 }
 
 TEST(SerialPort, ALineThatHangsUpGivesNoBytes) {
