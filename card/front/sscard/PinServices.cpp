@@ -175,7 +175,9 @@ long PinHsmStep2(HsmFamily family, const char* pKey, const char* callerPin, char
     SSCARD_LOG("----拼装完毕----");
     counter = 2;
     TouchHsmSession();
-    if (!reload) LogOutInfo(0, out);
+    /* The reload step with the PIN pad writes no closing line; with the
+     * caller's PIN the line gives the output's length only. */
+    if (!reload || callerPin) LogOutInfo(0, out);
     PutText(pOutInfo, out);
     ss::Wipe(&out[0], out.size());
     return 0;

@@ -223,6 +223,9 @@ TEST(SsPin, TheSsseFunctionsWithTheCallersPins) {
     ASSERT_EQ(reader.Fn<Step2PinFn>("SsseReloadPIN_HSM_Step2")("8642", (key + "|").c_str(), out.data()), 0);
     h = Fields(Text(out));
     EXPECT_EQ(h[4], "8642");
+    const std::string log = reader.Log(), step = log.substr(log.rfind("SsseReloadPIN_HSM_Step2("));
+    EXPECT_NE(step.find("pOutInfo = (" + std::to_string(Text(out).size()) + " bytes)"), std::string::npos)
+        << "the closing line, without the PIN";
     EXPECT_EQ(reader.Fn<Step2PinFn>("SsseReloadPIN_HSM_Step2")("8642", (key + "|").c_str(), out.data()), -992);
 }
 
