@@ -34,8 +34,9 @@ bool PlaneBudgets(int32_t n, int32_t budgets[3]) {
     return true;
 }
 
-/* A plane kept from an earlier photo keeps its models and list memory; the
- * models restart from state zero and the list empty. */
+/* A plane whose section was decoded before in this photo (the first of two
+ * classes) keeps its models and list memory; the models restart from state
+ * zero and the list empty. */
 void Init_Model(color_struct* plane) {
     for (int i = 0; i < kModelCount; ++i) {
         if (plane->models[i])

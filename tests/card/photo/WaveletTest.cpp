@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -215,6 +216,121 @@ TEST(WelkorWavelet, OnePlanServesEveryPlane) {
         }
         for (int r = 0; r < 64; ++r)
             for (int c = 0; c < 96; ++c) ASSERT_EQ(final_mask[r][c], mask[r][c]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t RoundAway(double v) { return static_cast<int32_t>(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5)); }
+
+/* One segment synthesised step by step: the values placed by phase, scaled
+ * when three or more, all low positions updated, then all high ones
+ * predicted, a missing neighbour replaced by the other one. */
+std::vector<int32_t> SegmentStepByStep(const int32_t* low, const int32_t* high, int phase, int m) {
+    std::vector<int32_t> x(m);
+    if (m == 1) {
+        x[0] = RoundAway(low[0] * 0.7071);
+        return x;
+    }
+    std::vector<bool> is_low(m);
+    for (int p = 0, l = 0, h = 0; p < m; ++p) {
+        is_low[p] = (p % 2 == 0) == (phase == 0);
+        x[p] = is_low[p] ? low[l++] : high[h++];
+    }
+    if (m >= 3)
+        for (int p = 0; p < m; ++p) x[p] = RoundAway(x[p] * (is_low[p] ? 0.7071 : 1.4142));
+    for (int kind : {1, 0})
+        for (int p = 0; p < m; ++p) {
+            if (is_low[p] != (kind == 1)) continue;
+            const int32_t left = p > 0 ? x[p - 1] : x[p + 1], right = p + 1 < m ? x[p + 1] : x[p - 1];
+            x[p] = kind == 1 ? x[p] - ((left + right + 2) >> 2) : x[p] + ((left + right) >> 1);
+        }
+    return x;
+}
+
+TEST(WelkorWavelet, SegmentSynthesisFollowsItsSteps) {
+    std::mt19937 rng(61);
+    for (int round = 0; round < 4000; ++round) {
+        const int m = 1 + static_cast<int>(rng() % 40), phase = static_cast<int>(rng() % 2);
+        const int range = round % 4 == 0 ? 3 : 6000;
+        std::vector<int32_t> low(m), high(m);
+        for (int32_t& v : low) v = static_cast<int32_t>(rng() % (2 * range + 1)) - range;
+        for (int32_t& v : high) v = round % 7 == 0 ? 0 : static_cast<int32_t>(rng() % (2 * range + 1)) - range;
+        std::vector<int32_t> x(m);
+        welkor::SynthesizeSegmentOddSymInt(x.data(), low.data(), high.data(), phase, m);
+        ASSERT_EQ(x, SegmentStepByStep(low.data(), high.data(), phase, m)) << "m " << m << " phase " << phase;
+    }
+}
+
+/* One line of the mask decomposition step by step: the split, then every
+ * run of exactly one object value moved into the low half. */
+std::vector<int32_t> SplitStepByStep(const std::vector<int32_t>& in, int direction) {
+    const int n = static_cast<int>(in.size()), half = n / 2;
+    std::vector<int32_t> out(n);
+    for (int k = 0; k < half; ++k) {
+        out[k] = in[2 * k];
+        out[half + k] = in[2 * k + 1];
+    }
+    for (int s = 0; s < n; ++s) {
+        if (in[s] != 1 || (s > 0 && in[s - 1] == 1) || (s + 1 < n && in[s + 1] == 1)) continue;
+        const int k = s >> 1;
+        if (direction == welkor::kRows && out[k] == 0) {
+            out[k] = 1;
+            out[half + k] = welkor::kMaskMovedRow;
+        } else if (direction == welkor::kColumns && out[k] == 0) {
+            out[half + k] = welkor::kMaskMovedColumn;
+            out[k] = 1;
+        } else if (direction == welkor::kColumns && out[k] == welkor::kMaskMovedRow) {
+            out[half + k] = welkor::kMaskMovedBoth;
+            out[k] = 1;
+        }
+    }
+    return out;
+}
+
+/* The mask decomposition, split a pair of rows at a time, gives the bytes of
+ * splitting every row, then every column, of each level's region. */
+TEST(WelkorWavelet, MaskDecompositionFollowsItsSteps) {
+    std::mt19937 rng(67);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 2 * (1 + static_cast<int>(rng() % 20));
+        std::vector<int32_t> line(n);
+        const int32_t values[7] = {0, 1, 0, 1, welkor::kMaskMovedRow, welkor::kMaskMovedColumn, welkor::kMaskMovedBoth};
+        for (int32_t& v : line) v = values[rng() % 7];
+        for (int direction : {welkor::kRows, welkor::kColumns}) {
+            std::vector<int32_t> out(n);
+            welkor::SADWT1dOddSymInt_Mask(line.data(), out.data(), n, direction);
+            ASSERT_EQ(out, SplitStepByStep(line, direction)) << "direction " << direction;
+        }
+    }
+    for (int round = 0; round < 60; ++round) {
+        const int levels = 1 + round % 6, unit = 1 << levels;
+        const int width = unit * (1 + static_cast<int>(rng() % (128 / unit))), height = unit * (1 + static_cast<int>(rng() % (128 / unit)));
+        const int density = 1 + static_cast<int>(rng() % 9);
+        matrix_t mask(width, height);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) mask[r][c] = static_cast<int>(rng() % 10) < density;
+        matrix_t expected = mask;
+        for (int level = 1; level <= levels; ++level) {
+            const int rows = height >> (level - 1), columns = width >> (level - 1);
+            for (int r = 0; r < rows; ++r) {
+                const std::vector<int32_t> split = SplitStepByStep(std::vector<int32_t>(expected[r], expected[r] + columns), welkor::kRows);
+                std::copy(split.begin(), split.end(), expected[r]);
+            }
+            for (int c = 0; c < columns; ++c) {
+                std::vector<int32_t> column(rows);
+                for (int r = 0; r < rows; ++r) column[r] = expected[r][c];
+                const std::vector<int32_t> split = SplitStepByStep(column, welkor::kColumns);
+                for (int r = 0; r < rows; ++r) expected[r][c] = split[r];
+            }
+        }
+        matrix_t decomposed;
+        welkor::do_IDWT_Mask(mask, levels, decomposed);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                ASSERT_EQ(decomposed[r][c], expected[r][c]) << width << "x" << height << " L" << levels << " at " << r << "," << c;
     }
 }
 
