@@ -44,18 +44,23 @@ long HsmStep1(bool write, int iType, const char* pCardInfo, const char* pFileAdd
     ic_keyid = 0;
     fileAddr.clear();
     if (pOutInfo) pOutInfo[0] = '\0';
+    /* The write checks its request first, the read after the card type
+     * and the card's identification. */
+    auto parsed = [&]() {
+        /* More than one file would be read or written only in part. */
+        if (s.ParaAnalysis_Items(pFileAddr ? pFileAddr : "", fileAddr) == 0 && fileAddr.size() == 1) return true;
+        fileAddr.clear();
+        PutText(pOutInfo, Gb("（发给动态库的）命令参数错！"));
+        return false;
+    };
+    if (write) SSCARD_LOG("----参数解析----");
+    if (write && !parsed()) return -14;
     std::string code, number;
     if (iType < 1 || iType > 4 || !SplitCardInfo(pCardInfo, &code, &number)) {
         PutText(pOutInfo, Gb(kParameterError));
         return -14;
     }
-    if (write) SSCARD_LOG("----参数解析----");
-    if (s.ParaAnalysis_Items(pFileAddr ? pFileAddr : "", fileAddr) != 0 || fileAddr.size() != 1) {
-        /* More than one file would be read or written only in part. */
-        fileAddr.clear();
-        PutText(pOutInfo, Gb("（发给动态库的）命令参数错！"));
-        return -14;
-    }
+    if (!write && !parsed()) return -14;
     long result;
     {
         Session session(out);

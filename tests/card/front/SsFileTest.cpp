@@ -267,6 +267,12 @@ TEST(SsFiles, StepOneRefusals) {
         EXPECT_EQ(FromGb(Text(out)), c.text);
         EXPECT_TRUE(reader.Released());
     }
+    // With a bad card type too, the write refuses its request first, the read the card type.
+    for (const char* fn : {"iWriteCard_HSM_Step1", "iReadCard_HSM_Step1"}) {
+        SCOPED_TRACE(fn);
+        EXPECT_EQ(reader.Fn<FileStepFn>(fn)(5, info.c_str(), "DF01EF05|20", out.data()), -14);
+        EXPECT_EQ(FromGb(Text(out)), fn[1] == 'W' ? "（发给动态库的）命令参数错！" : "（发给动态库的）命令参数错");
+    }
     // PIN and key: the PIN pad is asked before the file is selected.
     reader.Mark();
     ASSERT_EQ(reader.Fn<FileStepFn>("iReadCard_HSM_Step1")(1, info.c_str(), "DF04EF06|01|$", out.data()), 0);
