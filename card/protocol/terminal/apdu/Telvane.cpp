@@ -89,7 +89,7 @@ TELVANE_API long TerminalGetSSCardDriverSn(char* SSCardDriverSn) try {
     BANNER("TerminalGetSSCardDriverSn(SSCardDriverSn)");
     std::vector<unsigned char> area(1024, 0);
     unsigned long length = 0;
-    long status = cmd::GetSSCardDriverSn(area.data(), &length, (long)area.size() - 1);
+    long status = cmd::GetSSCardDriverSn(area.data(), &length, (long)area.size());
     if (status != kOk) return status;
     std::strcpy(SSCardDriverSn, "00090005");
     size_t n = 0;

@@ -97,6 +97,23 @@ TEST_F(ApduTransport, ALongVersionTextIsCutTo255Characters) {
     EXPECT_EQ(model[256], 'x');
 }
 
+/* The reader serial comes out of a 1024-byte area: a reply that fills it is
+ * read, one beyond it refused. */
+TEST_F(ApduTransport, ReaderSerialReplyMayFillItsWholeArea) {
+    for (size_t size : {1024u, 1025u}) {
+        Reply("9000");
+        std::string text = "ABCDEF0123456789XYZW";
+        Bytes reply(text.begin(), text.end());
+        reply.resize(size, 'Q');
+        for (unsigned char b : {0x90, 0x00, 0x90, 0x00}) reply.push_back(b);
+        lib.QueueRead(reply);
+        char sn[64] = "untouched";
+        long r = lib.Fn<long(char*)>("TerminalGetSSCardDriverSn")(sn);
+        EXPECT_EQ(r, size == 1024 ? 0 : -1) << size;
+        EXPECT_STREQ(sn, size == 1024 ? "00090005" "0123456789XY" : "untouched") << size;
+    }
+}
+
 TEST_F(ApduTransport, RawApduChainedRepliesAndCardErrors) {
     Reply("9000");  // SwitchSlot: select 0x0400 (a terminal command: its status, then 90 00)
     Reply("9000 9000");
