@@ -16,7 +16,9 @@
 
 #include "PtyLink.h"
 #include "TempDir.h"
+#include "WirePackage.h"
 #include "WmkDevice.h"
+#include "WmkPackage.h"
 #include "WmkProtocol.h"
 #include "serial.h"
 
@@ -235,6 +237,41 @@ TEST(SerialPort, AWriteThatASignalInterruptsGoesOnWithTheRest) {
     }
     ASSERT_EQ(n, sizeof bytes);
     EXPECT_EQ(std::memcmp(got, bytes, sizeof bytes), 0);
+}
+
+/* A package goes out behind what was written before it, which may not have
+ * left yet: only the input waiting on the port is discarded. */
+TEST(SerialPort, APackageDiscardsWaitingInputButNotEarlierOutput) {
+    Pty pty;
+    ASSERT_EQ(OpenComPort(pty.path.c_str(), 57600, 8, "1", 'N'), 0);
+    const int fd = LibraryFd(pty.path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(pty.master, "junk", 4), 4);
+    pollfd waiting = {fd, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 10000), 1);
+    unsigned char package[MAX_PACKAGE_SIZE + HEAD_LENGTH];
+    for (const unsigned char command : {0x01, 0x1D}) {
+        ASSERT_EQ(FillPackage(package, CMD, 1, &command), 6);
+        ASSERT_NE(SendPackageCom(1, package), 0);
+    }
+    pelo_test::Bytes expected = pelo_test::Reply(1, CMD, {0x01});
+    const pelo_test::Bytes second = pelo_test::Reply(1, CMD, {0x1D});
+    expected.insert(expected.end(), second.begin(), second.end());
+    pelo_test::Bytes got(64, 0);
+    size_t n = 0;
+    pollfd p = {pty.master, POLLIN, 0};
+    while (n < expected.size() && poll(&p, 1, 10000) > 0) {
+        const ssize_t r = read(pty.master, got.data() + n, got.size() - n);
+        if (r <= 0) break;
+        n += size_t(r);
+    }
+    got.resize(n);
+    EXPECT_EQ(got, expected);
+    /* The junk is gone: the next byte read is the one sent after the package. */
+    ASSERT_EQ(write(pty.master, "K", 1), 1);
+    unsigned char c[8] = {};
+    EXPECT_EQ(ReadComPort(c, sizeof c), 1);
+    EXPECT_EQ(c[0], 'K');
 }
 
 TEST(SerialPort, ALineThatHangsUpGivesNoBytes) {
