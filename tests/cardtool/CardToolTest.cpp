@@ -123,6 +123,7 @@ TEST(CardTool, Ss2PrintsTheSixFieldsOfTheSocialSecurityCard) {
         {emu::SsPlace::Contactless, "3.00", "2", 0x13, "A00000001|330102199003071234|张三|女|瑶|19900307"},
         {emu::SsPlace::Contact, "1.00", "3", 0x36, "A00000001|330102199003071234|张三||毛难|19900307"},
         {emu::SsPlace::Contact, "2.00", "", 0xFF, "A00000001|330102199003071234|张三||未知|19900307"},
+        {emu::SsPlace::Contact, "2.00", "1", 0x58, "A00000001|330102199003071234|张三|男|未知|19900307"},  // 58: past the list
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
