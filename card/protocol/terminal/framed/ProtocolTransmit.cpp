@@ -111,11 +111,11 @@ long ProtocolTransmit::SendAndRecvBuffer(long sendLength, unsigned char* sendBuf
         long n = ReadOnce(read.data());
         if (n > 0) {
             long offset = 0, count = n;
-            if (cutting) {
-                count = PacketPayload(read.data(), n, &offset);
-                CARD_LOG_MASKED("UsefulBuffer = ", count);
-            }
+            if (cutting) count = PacketPayload(read.data(), n, &offset);
+            bool searching = !reply.started();
             int state = reply.Add(read.data() + offset, count);
+            // The payload; in the packet that holds the frame start, what came from the start on.
+            if (cutting) CARD_LOG_MASKED("UsefulBuffer = ", searching && reply.started() ? reply.received() : count);
             if (state < 0) return state;
             if (state > 0) return 0;
         }

@@ -233,6 +233,31 @@ TEST(Log, EachReadAndEachReceivedByteIsAccountedFor) {
     EXPECT_NE(log.find("]: <----516254727A0000000007FF0190 [7 bytes not logged]\n"), std::string::npos) << log;
 }
 
+/* With packet cutting each packet's payload is counted; in the packet that
+ * holds the frame start, the bytes from the start on. */
+TEST(Log, PacketPayloadsAreCountedFromTheFrameStart) {
+    LoadedLibrary lib(Variant::Framed, PortLibrary::Fake, true);
+    ASSERT_GT(lib.Fn<OpenFn>("OpenDevice")("COMa", "9600", ""), 0);
+    ASSERT_EQ(lib.Fn<long(long, unsigned char, unsigned char)>("mSetPacketCutting")(64, 2, 0), 0);
+    Bytes reply = TerminalReply(Request(0x7F01), 0x90, FromHex("0102"));  // 17 bytes
+    Bytes p1 = {0, 13, 0x55, 0x55, 0x55};                                  // noise, then 10 frame bytes
+    p1.insert(p1.end(), reply.begin(), reply.begin() + 10);
+    Bytes p2 = {0, 7};
+    p2.insert(p2.end(), reply.begin() + 10, reply.end());
+    lib.QueueRead(p1);
+    lib.QueueRead(p2);
+    typedef long TransmitFn(unsigned long, long, const unsigned char*, unsigned char*, long*, unsigned char*,
+                            unsigned long);
+    unsigned char status = 0;
+    long length = 0;
+    Bytes data(kMaxReplyData);
+    EXPECT_EQ(lib.Fn<TransmitFn>("CommandTransmit")(0x7F01, 0, nullptr, &status, &length, data.data(), 500), 0);
+    std::string log = lib.Log();
+    size_t first = log.find("]: UsefulBuffer = [10 bytes not logged]\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("]: UsefulBuffer = [7 bytes not logged]\n", first), std::string::npos) << log;
+}
+
 /* A function of the APDU variant that switches the slot first writes its
  * banner only once the switch has succeeded: after the switch's commands. */
 TEST(Log, ApduCardFunctionsWriteTheirBannerAfterTheSlotSwitch) {
