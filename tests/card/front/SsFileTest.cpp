@@ -174,6 +174,9 @@ TEST(SsFiles, WritesAndReadsBack) {
     EXPECT_EQ(mismatch.result, -14);
     EXPECT_EQ(mismatch.out, G("（发给动态库的）命令参数错，数据项个数不匹配"));
     EXPECT_EQ(Write(reader, "DF01EF05|2A|$", "DF01EF05|1A|$").result, -14) << "compressed numeric takes digits";
+    const Call whole = Write(reader, "DF01EF05|00|$", "DF01EF05|AB|$");
+    EXPECT_EQ(whole.result, -999) << "the whole record file is not written";
+    EXPECT_EQ(whole.out, G("其他/未知错误"));
     const Call short_ = Write(reader, "DF01EF06|40:3|$", "DF01EF06|A^1^|$");
     EXPECT_EQ(short_.result, -28416) << "a record of too few items is refused before it is sent (6F 00)";
     EXPECT_EQ(short_.out, G("数据无效"));
