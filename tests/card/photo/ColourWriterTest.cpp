@@ -374,3 +374,142 @@ TEST(WelkorColour, SamplesOfTheWholePlaneWriteThePictureOfTheMaskedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The corner fill step by step, in single precision: the edge table, the
+ * active list kept sorted by x, each row filled pair by pair of edges column
+ * by column, and the rows above the first and below the last filled row. */
+std::vector<uint8_t> ScanLineFill(int w, int h, const std::vector<welkor::color_point>& points) {
+    struct Edge {
+        int upper;
+        float x, x_step, value[3], value_step[3];
+    };
+    auto insert = [](std::vector<Edge>& list, const Edge& e) {
+        size_t i = 0;
+        while (i < list.size() && e.x >= list[i].x) ++i;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), e);
+    };
+    const int n = static_cast<int>(points.size());
+    std::vector<std::vector<Edge>> table(h);
+    auto y_next = [&](int k) {
+        int j = (k + 1) % n;
+        while (points[k].y == points[j].y) j = (j + 1) % n;
+        return points[j].y;
+    };
+    auto make = [&](const welkor::color_point& lower, const welkor::color_point& upper, int compare) {
+        Edge e;
+        const float dy = static_cast<float>(upper.y - lower.y);
+        e.x_step = static_cast<float>(upper.x - lower.x) / dy;
+        e.x = static_cast<float>(lower.x);
+        for (int ch = 0; ch < 3; ++ch) {
+            e.value[ch] = static_cast<float>(lower.rgb[ch]);
+            e.value_step[ch] = static_cast<float>(upper.rgb[ch] - lower.rgb[ch]) / dy;
+        }
+        e.upper = upper.y < compare ? upper.y - 1 : upper.y;
+        insert(table[lower.y], e);
+    };
+    welkor::color_point p = points[n - 1];
+    int y_previous = points[n - 2].y;
+    for (int i = 0; i < n; ++i) {
+        const welkor::color_point& q = points[i];
+        if (p.y != q.y) {
+            if (p.y < q.y)
+                make(p, q, y_next(i));
+            else
+                make(q, p, y_previous);
+        }
+        y_previous = p.y;
+        p = q;
+    }
+    std::vector<uint8_t> image(static_cast<size_t>(3) * w * h, 0);
+    auto put = [&](int row, int column, int ch, uint8_t v) {
+        if (column >= 0 && column < w) image[(static_cast<size_t>(row) * w + column) * 3 + ch] = v;
+    };
+    auto limited = [](float v) -> uint8_t { return v >= 255.0f ? 255 : v < 0.0f ? 0 : static_cast<uint8_t>(v); };
+    std::vector<Edge> active;
+    int first = -1, last = -1;
+    for (int s = 0; s < h; ++s) {
+        for (const Edge& e : table[s]) insert(active, e);
+        if (active.empty()) continue;
+        for (size_t i = 0; i + 1 < active.size(); ++i) {
+            const Edge &e1 = active[i], &e2 = active[i + 1];
+            float step[3];
+            for (int ch = 0; ch < 3; ++ch) step[ch] = e2.x == e1.x ? 0.0f : (e2.value[ch] - e1.value[ch]) / (e2.x - e1.x);
+            float v[3] = {e1.value[0], e1.value[1], e1.value[2]};
+            for (int c = static_cast<int>(e1.x); c < static_cast<int>(e2.x); ++c)
+                for (int ch = 0; ch < 3; ++ch) {
+                    put(s, c, ch, static_cast<uint8_t>(static_cast<int>(v[ch])));
+                    v[ch] += step[ch];
+                }
+            if (i == 0) {
+                float l[3] = {e1.value[0], e1.value[1], e1.value[2]};
+                for (int c = static_cast<int>(e1.x); c >= 0; --c)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        put(s, c, ch, limited(l[ch]));
+                        l[ch] -= step[ch];
+                    }
+            }
+            if (i + 2 == active.size()) {
+                float r[3] = {e2.value[0], e2.value[1], e2.value[2]};
+                for (int c = static_cast<int>(e2.x); c < w; ++c)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        put(s, c, ch, limited(r[ch]));
+                        r[ch] += step[ch];
+                    }
+            }
+        }
+        std::vector<Edge> kept;
+        for (Edge e : active)
+            if (e.upper > s) {
+                e.x += e.x_step;
+                for (int ch = 0; ch < 3; ++ch) e.value[ch] += e.value_step[ch];
+                kept.push_back(e);
+            }
+        active.clear();
+        for (const Edge& e : kept) insert(active, e);
+        if (first < 0) first = s;
+        last = s;
+    }
+    const size_t row = static_cast<size_t>(3) * w;
+    for (int r = 0; r <= first; ++r) std::copy_n(&image[(first + 1) * row], row, &image[r * row]);
+    for (int r = last; r < h; ++r) std::copy_n(&image[(last - 1) * row], row, &image[r * row]);
+    return image;
+}
+
+/* The fill, painting four columns at a time, gives the bytes of the fill
+ * column by column: worked corners and seeded points anywhere in the
+ * picture, two to four of them, collinear or repeated. */
+TEST(WelkorColour, CornerFillFollowsItsSteps) {
+    std::vector<std::pair<std::pair<int, int>, std::vector<welkor::color_point>>> cases = {
+        {{102, 126}, {{0, 10, {10, 20, 30}, 0}, {101, 10, {200, 20, 30}, 0}, {101, 120, {200, 220, 30}, 0}, {0, 120, {10, 220, 230}, 0}}},
+        {{102, 126}, {{101, 0, {170, 200, 235}, 0}, {101, 125, {110, 140, 190}, 0}, {0, 125, {140, 170, 215}, 0}, {0, 0, {205, 222, 240}, 0}}},
+        {{20, 16}, {{5, 5, {100, 0, 0}, 0}, {12, 11, {0, 100, 0}, 0}}},
+        {{20, 16}, {{2, 4, {9, 9, 9}, 0}, {10, 12, {90, 0, 0}, 0}, {18, 4, {0, 90, 0}, 0}, {10, 8, {0, 0, 90}, 0}}},
+        {{20, 16}, {{0, 7, {255, 255, 255}, 0}, {19, 7, {0, 0, 0}, 0}, {10, 15, {128, 0, 255}, 0}}},
+    };
+    std::mt19937 rng(71);
+    for (int round = 0; round < 300; ++round) {
+        const int w = 3 + static_cast<int>(rng() % 110), h = 3 + static_cast<int>(rng() % 130);
+        std::vector<welkor::color_point> points(2 + rng() % 3);
+        for (auto& q : points) {
+            q.x = static_cast<int32_t>(rng() % w);
+            q.y = static_cast<int32_t>(rng() % h);
+            for (uint8_t& b : q.rgb) b = static_cast<uint8_t>(rng());
+        }
+        if (round % 5 == 0) points[1] = points[0];
+        if (round % 7 == 0) points.back().x = points[0].x;
+        points[0].y = static_cast<int32_t>(rng() % (h / 2));
+        points[1].y = h / 2 + static_cast<int32_t>(rng() % (h - h / 2));  /* two rows at least */
+        cases.push_back({{w, h}, points});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int w = cases[i].first.first, h = cases[i].first.second;
+        welkor::Buf2D<uint8_t> image(3 * w, h);
+        welkor::interpolation(image.rows(), w, h, cases[i].second.data(), static_cast<int>(cases[i].second.size()));
+        ASSERT_EQ(std::vector<uint8_t>(image.data(), image.data() + 3 * w * h), ScanLineFill(w, h, cases[i].second))
+            << "case " << i << " " << w << "x" << h;
+    }
+}
+
+}  // namespace
