@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -272,6 +273,35 @@ TEST(SerialPort, APackageDiscardsWaitingInputButNotEarlierOutput) {
     unsigned char c[8] = {};
     EXPECT_EQ(ReadComPort(c, sizeof c), 1);
     EXPECT_EQ(c[0], 'K');
+}
+
+/* A negative delay after a package waits for nothing: handed to the sleep
+ * it would stand for about 71 minutes. The send runs in a child process
+ * that is given 10 seconds. */
+TEST(SerialPort, ANegativeDelayAfterAPackageWaitsForNothing) {
+    Pty pty;
+    ASSERT_EQ(OpenComPort(pty.path.c_str(), 57600, 8, "1", 'N'), 0);
+    Pelo_Delaytime(-1);
+    const pid_t child = fork();
+    if (child == 0) {
+        unsigned char package[MAX_PACKAGE_SIZE + HEAD_LENGTH];
+        const unsigned char command = 0x01;
+        _exit(FillPackage(package, CMD, 1, &command) && SendPackageCom(1, package) ? 0 : 1);
+    }
+    Pelo_Delaytime(0);
+    ASSERT_GT(child, 0);
+    int status = -1;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) usleep(10000);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(done, child) << "the send still sleeps";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(SerialPort, ALineThatHangsUpGivesNoBytes) {
