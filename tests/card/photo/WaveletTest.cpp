@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "Context.h"
 #include "ForwardWavelet.h"
 #include "ShapeWavelet.h"
 
@@ -331,6 +333,50 @@ TEST(WelkorWavelet, MaskDecompositionFollowsItsSteps) {
         for (int r = 0; r < height; ++r)
             for (int c = 0; c < width; ++c)
                 ASSERT_EQ(decomposed[r][c], expected[r][c]) << width << "x" << height << " L" << levels << " at " << r << "," << c;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* A plane's inverse transform writes the synthesised samples limited to
+ * 0..255 over the picture, and leaves the padding's coefficients. */
+TEST(WelkorWavelet, PlaneTransformLimitsThePictureAndKeepsThePadding) {
+    std::mt19937 rng(73);
+    for (int round = 0; round < 30; ++round) {
+        const int levels = round % 6, unit = 1 << levels;
+        const int width = 8 + static_cast<int>(rng() % 95), height = 8 + static_cast<int>(rng() % 119);
+        const int pw = (width + unit - 1) / unit * unit, ph = (height + unit - 1) / unit * unit;
+        welkor::common_struct ctx;
+        ctx.width = width;
+        ctx.height = height;
+        ctx.padded_width = pw;
+        ctx.padded_height = ph;
+        ctx.levels = levels;
+        ctx.colour_type = 1;
+        ctx.mask.MallocBuf(pw, ph);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                ctx.mask[r][c] = ((r - height / 2) * (r - height / 2) + (c - width / 3) * (c - width / 3) < width * height / 3) !=
+                                 (rng() % 9 == 0);
+        welkor::FormFMask(&ctx);
+        ctx.planes[0] = std::make_unique<welkor::color_struct>();
+        matrix_t& plane = ctx.planes[0]->coefficients;
+        plane.MallocBuf(pw, ph);
+        for (int r = 0; r < ph; ++r)
+            for (int c = 0; c < pw; ++c)
+                plane[r][c] = round % 5 == 4 && rng() % 8 == 0 ? static_cast<int32_t>(rng())
+                                                               : static_cast<int32_t>(rng() % 1200) - 400;
+        const matrix_t coefficients = plane;
+        const matrix_t samples = LineByLineInverse(coefficients, ctx.decomposed_mask, levels);
+        welkor::Active_Color(&ctx, 0);
+        welkor::DWavelet(&ctx);
+        for (int r = 0; r < ph; ++r)
+            for (int c = 0; c < pw; ++c) {
+                const int32_t want = r < height && c < width ? std::clamp<int32_t>(samples[r][c], 0, 255) : coefficients[r][c];
+                ASSERT_EQ(plane[r][c], want) << width << "x" << height << " L" << levels << " at " << r << "," << c;
+            }
     }
 }
 
