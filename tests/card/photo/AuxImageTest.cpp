@@ -58,6 +58,32 @@ TEST(WelkorAux, ExtremeValueSharpenPicksTheNearerExtreme) {
     EXPECT_EQ(out[1][1], (10 * 4 + 50 + 90 * 4) / 9);
 }
 
+/* Sizes the filters have no window for leave the output as it was: the
+ * unsharp weights cover 3 x 3 at most, the extreme-value window needs an odd
+ * size (size 0 would divide by zero). */
+TEST(WelkorAux, FiltersOfSizesOutOfRangeWriteNothing) {
+    const struct {
+        bool unsharp;
+        int size;
+        bool writes;
+    } cases[] = {{true, 1, true},   {true, 3, true},   {true, 0, false},  {true, 2, false}, {true, 5, false},
+                 {true, -1, false}, {false, 1, true},  {false, 3, true},  {false, 5, true}, {false, 0, false},
+                 {false, 2, false}, {false, 4, false}, {false, -1, false}};
+    for (const auto& c : cases)
+        for (int mode : {1, 2}) {
+            welkor::Buf2D<unsigned char> in(6, 5), out(6, 5);
+            in.Fill(40);
+            out.Fill(0x5A);
+            if (c.unsharp)
+                UnsharpMasking(c.size, 0.7, mode, in.rows(), out.rows(), 6, 5);
+            else
+                ExtremeValueSharpen(c.size, mode, in.rows(), out.rows(), 6, 5);
+            const unsigned char want = !c.writes ? 0x5A : c.unsharp && mode == 1 ? 0 : 40;
+            for (int i = 0; i < 30; ++i)
+                ASSERT_EQ(out.data()[i], want) << (c.unsharp ? "unsharp " : "extreme ") << c.size << " mode " << mode;
+        }
+}
+
 TEST(WelkorAux, ContourTracer) {
     trace_buffer buffer;
     CTrace tracer(&buffer);
