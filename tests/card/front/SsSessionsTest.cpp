@@ -76,6 +76,39 @@ TEST(SsSessions, ValuesBeyondTheRequestAreIgnored) {
     IcPsamIsSameProvince = 0;
 }
 
+/* A purchase answer that succeeds without the fields read from it (the
+ * card's 22 bytes, the PSAM's transaction number and MAC1) ends the purchase
+ * with its status word before the next command. */
+TEST(SsSessions, APurchaseAnswerTooShortForItsFieldsIsRefused) {
+    s.LoadVersion('2');
+    ALGORITHM_ENVIRONMENT = 2;
+    IcPsamIsSameProvince = 1;
+    const std::string card22 = std::string(44, '1') + "9000";
+    const struct {
+        const char* what;
+        std::vector<std::string> after;  // the answers behind DF04's select
+        std::string last;                // the command answered last
+    } cases[] = {
+        {"the card's", {"9000"}, "B02801011301"},
+        {"the PSAM's", {card22, "9000", "9000", "9000", "9000"}, "80700100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::replies = kFactors;
+        for (const char* r : {"9000", "9000", "1122334455669000", "9000", "9000"}) scripted::replies.push_back(r);
+        for (const std::string& r : c.after) scripted::replies.push_back(r);
+        scripted::sent.clear();
+        std::string out, message;
+        EXPECT_EQ(s.ssse_purchase(sizeof kAtr, kAtr, "0.00", "1.00", "0.50", "20240102030405", out, message), -36864);
+        EXPECT_EQ(message, "9000");
+        ASSERT_FALSE(scripted::sent.empty());
+        EXPECT_EQ(scripted::sent.back().substr(0, std::string(c.last).size()), c.last);
+        EXPECT_TRUE(scripted::replies.empty());
+    }
+    ALGORITHM_ENVIRONMENT = 0;
+    IcPsamIsSameProvince = 0;
+}
+
 /* A transparent file in blocks of 128 bytes: a 6Cxx that APDU's repeat
  * answers again is read once more with that length and ends the file, as
  * the short block that a repeat delivers does; a refusal ends the read with
