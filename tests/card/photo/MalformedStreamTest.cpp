@@ -69,6 +69,7 @@ TEST(WelkorMalformed, StreamsOutsideTheLimitsFail) {
         {"shape block beyond the block area", 7, 38557, true},
         {"shape block without marker", 11, 0x70, false},
         {"negative data length", n_at, -100, true},
+        {"data length leaving plane 0 an empty block", n_at, -7, true},
         {"data length beyond the stream", n_at, 1100, true},
         {"data length overflowing the budgets", n_at, INT32_MAX, true},
         {"data length underflowing the budgets", n_at, INT32_MIN, true},
