@@ -134,9 +134,10 @@ extern "C" {
 int Trm55HID_TypeBGetSAMStatus(void) { return TypeBFixed("TypeBGetSAMStatus", 0x11, 0xFF, 4, nullptr); }
 int Trm55HID_TypeBGetSAMID(unsigned char* id) { return TypeBFixed("TypeBGetSAMID", 0x12, 0xFF, 20, id); }
 
+/* The SAM id command itself, its messages included, then the id as text. */
 int Trm55HID_TypeBGetSAMIDStr(char* text) {
     unsigned char id[16];
-    const int result = TypeBFixed("TypeBGetSAMIDStr", 0x12, 0xFF, 20, id);
+    const int result = Trm55HID_TypeBGetSAMID(id);
     if (result != 0x90) return result;
     auto le16 = [&](int at) { return static_cast<unsigned>(id[at] | id[at + 1] << 8); };
     auto le32 = [&](int at) {

@@ -86,6 +86,18 @@ TEST(TrmHid, CloseWithoutAReaderShowsTheFailedRelease) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Release interface failed (9)\nReleaseIntf ret = -1\n");
 }
 
+/* The id as text runs the SAM id command: with no reader open, its failure
+ * is shown under that command's name and the text is left as it was. */
+TEST(TrmHid, TheSamIdTextFailsAsTheSamIdCommand) {
+    char text[64] = "untouched";
+    testing::internal::CaptureStdout();
+    const int result = Trm55HID_TypeBGetSAMIDStr(text);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Set report failed (9)\nTypeBGetSAMID: write failed(-1)\n");
+    EXPECT_EQ(result, -2);
+    EXPECT_STREQ(text, "untouched");
+}
+
 TEST(TrmHid, ReaderTypes) {
     const struct {
         uint8_t type;
