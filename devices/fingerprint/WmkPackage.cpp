@@ -153,12 +153,14 @@ int ReceivePackage(const ByteSource& source, unsigned char* wire, int* wireLengt
     *wireLength = 0;
     unsigned char window[kWireHead] = {};
     uint32_t start = source.ticks(source.context);
-    for (;;) {
+    /* The time-out holds after every read, also after the one that
+     * completes the head. */
+    for (bool head = false; !head;) {
         unsigned char b;
         if (source.get(source.context, &b)) {
             std::memmove(window, window + 1, kWireHead - 1);
             window[kWireHead - 1] = b;
-            if (window[0] == 0xEF && window[1] == 0x01) break;
+            head = window[0] == 0xEF && window[1] == 0x01;
         }
         if (source.ticks(source.context) - start > uint32_t(timeout)) return 0;
     }

@@ -169,6 +169,22 @@ TEST(ReceivePackage, EndsAfterMoreThanTheTimeOutBeforeOrInsideAPackage) {
     }
 }
 
+/* A read that waits for its byte counts too: the time-out ends the receive
+ * also after the read that completes the head or the package. */
+TEST(ReceivePackage, EndsAfterMoreThanTheTimeOutAlsoOnTheReadThatCompletesAPart) {
+    const Bytes reply = Reply(1, RESPONSE, {0x00, 0x12, 0x34});
+    for (const size_t last : {size_t(9), reply.size()}) {
+        for (int waits : {TIMEOUT, TIMEOUT + 1}) {
+            Script s;
+            s.Add(Bytes(reply.begin(), reply.begin() + long(last) - 1));
+            s.Waits(waits);
+            s.Add(Bytes(reply.begin() + long(last) - 1, reply.end()));
+            Bytes wire;
+            EXPECT_EQ(s.Receive(wire, TIMEOUT), waits == TIMEOUT ? 1 : 0) << "byte " << last << ", " << waits;
+        }
+    }
+}
+
 TEST(ReceivePackage, RefusesLengthsThatCannotComplete) {
     /* Length 0 never completes; a length beyond 350 bytes ends at once,
      * without reading on. */
