@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "FrontTree.h"
 #include "SSSE.h"
@@ -17,15 +19,40 @@ const unsigned char kAtr[17] = {0x3B, 0x6D, 0x00, 0x00, 0x86, 0x53, 0x53, 0x01, 
                                 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
 /* Selecting EF05 and reading the identification code (the dispersion factors). */
 const std::deque<std::string> kFactors = {"9000", "9000", "0110" + std::string(32, '3') + "9000"};
+/* The replies of a write's start in the security module's environment 2,
+ * up to its external authentication. */
+const std::vector<std::string> kWriteStart = {
+    "9000", "9000",                                  // EF05 selected
+    "11111111111111119000", "22222222222222229000",  // the card's challenges
+    "9000", "9000", "9000",                          // PSAM DF01, key delivered
+    "000102030405060708090A0B0C0D0E0F9000",          // the challenge enciphered
+    "9000"};                                         // external authentication
+
+/* The security module's environment 2 for the life of the object. */
+struct Environment2 {
+    Environment2() {
+        ALGORITHM_ENVIRONMENT = 2;
+        IcPsamIsSameProvince = 1;
+    }
+    ~Environment2() {
+        ALGORITHM_ENVIRONMENT = 0;
+        IcPsamIsSameProvince = 0;
+    }
+};
+
+/* The reader's replies: the dispersion factors' read, then these. */
+void Script(const std::vector<std::string>& after) {
+    scripted::replies = kFactors;
+    for (const std::string& r : after) scripted::replies.push_back(r);
+    scripted::sent.clear();
+}
 
 TEST(SsSessions, AnUnknownItemEndsTheFileAfterTheItemsBeforeIt) {
     s.LoadVersion('2');
     const std::string unknown = cardeon_test::Gb("此卡文件结构中无传入的文件名或数据项");
     {
         SCOPED_TRACE("read");
-        scripted::replies = kFactors;
-        for (const char* r : {"9000", "9000", "0304322E30309000"}) scripted::replies.push_back(r);
-        scripted::sent.clear();
+        Script({"9000", "9000", "0304322E30309000"});
         std::string out, message;
         EXPECT_EQ(s.ssse_read(sizeof kAtr, kAtr, 1, 1, "SSSEEF05|03|ZZ|$", out, message), -25);
         EXPECT_EQ(message, unknown);
@@ -35,24 +62,15 @@ TEST(SsSessions, AnUnknownItemEndsTheFileAfterTheItemsBeforeIt) {
     }
     {
         SCOPED_TRACE("write");
-        ALGORITHM_ENVIRONMENT = 2;
-        IcPsamIsSameProvince = 1;
-        scripted::replies = kFactors;
-        for (const char* r : {"9000", "9000",                                   // EF05 selected
-                              "11111111111111119000", "22222222222222229000",   // the card's challenges
-                              "9000", "9000", "9000",                           // PSAM DF01, key delivered
-                              "000102030405060708090A0B0C0D0E0F9000",           // the challenge enciphered
-                              "9000",                                           // external authentication
-                              "9000"})
-            scripted::replies.push_back(r);
-        scripted::sent.clear();
+        const Environment2 environment;
+        std::vector<std::string> replies = kWriteStart;
+        replies.push_back("9000");
+        Script(replies);
         std::string message;
         EXPECT_EQ(s.ssse_write(sizeof kAtr, kAtr, "SSSEEF05|03|ZZ|$", "SSSEEF05|1.00|x|$", message), -25);
         EXPECT_EQ(message, unknown);
         ASSERT_FALSE(scripted::sent.empty());
         EXPECT_EQ(scripted::sent.back(), "00DC0300060304312E3030") << "item 03 was written before the unknown item";
-        ALGORITHM_ENVIRONMENT = 0;
-        IcPsamIsSameProvince = 0;
     }
 }
 
@@ -60,20 +78,15 @@ TEST(SsSessions, AnUnknownItemEndsTheFileAfterTheItemsBeforeIt) {
  * one there does not stop the write. */
 TEST(SsSessions, ValuesBeyondTheRequestAreIgnored) {
     s.LoadVersion('2');
-    ALGORITHM_ENVIRONMENT = 2;
-    IcPsamIsSameProvince = 1;
-    scripted::replies = kFactors;
-    for (const char* r : {"9000", "9000", "11111111111111119000", "22222222222222229000", "9000", "9000", "9000",
-                          "000102030405060708090A0B0C0D0E0F9000", "9000", "9000"})
-        scripted::replies.push_back(r);
-    scripted::sent.clear();
+    const Environment2 environment;
+    std::vector<std::string> replies = kWriteStart;
+    replies.push_back("9000");
+    Script(replies);
     std::string message;
     const std::string values = "SSSEEF05|1.00|$DF01EF05|" + std::string(9000, '1') + "|$";
     EXPECT_EQ(s.ssse_write(sizeof kAtr, kAtr, "SSSEEF05|03|$", values.c_str(), message), 0);
     ASSERT_FALSE(scripted::sent.empty());
     EXPECT_EQ(scripted::sent.back(), "00DC0300060304312E3030");
-    ALGORITHM_ENVIRONMENT = 0;
-    IcPsamIsSameProvince = 0;
 }
 
 /* A purchase answer that succeeds without the fields read from it (the
@@ -81,8 +94,7 @@ TEST(SsSessions, ValuesBeyondTheRequestAreIgnored) {
  * with its status word before the next command. */
 TEST(SsSessions, APurchaseAnswerTooShortForItsFieldsIsRefused) {
     s.LoadVersion('2');
-    ALGORITHM_ENVIRONMENT = 2;
-    IcPsamIsSameProvince = 1;
+    const Environment2 environment;
     const std::string card22 = std::string(44, '1') + "9000";
     const struct {
         const char* what;
@@ -94,10 +106,9 @@ TEST(SsSessions, APurchaseAnswerTooShortForItsFieldsIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        scripted::replies = kFactors;
-        for (const char* r : {"9000", "9000", "1122334455669000", "9000", "9000"}) scripted::replies.push_back(r);
-        for (const std::string& r : c.after) scripted::replies.push_back(r);
-        scripted::sent.clear();
+        std::vector<std::string> replies = {"9000", "9000", "1122334455669000", "9000", "9000"};
+        replies.insert(replies.end(), c.after.begin(), c.after.end());
+        Script(replies);
         std::string out, message;
         EXPECT_EQ(s.ssse_purchase(sizeof kAtr, kAtr, "0.00", "1.00", "0.50", "20240102030405", out, message), -36864);
         EXPECT_EQ(message, "9000");
@@ -105,8 +116,6 @@ TEST(SsSessions, APurchaseAnswerTooShortForItsFieldsIsRefused) {
         EXPECT_EQ(scripted::sent.back().substr(0, std::string(c.last).size()), c.last);
         EXPECT_TRUE(scripted::replies.empty());
     }
-    ALGORITHM_ENVIRONMENT = 0;
-    IcPsamIsSameProvince = 0;
 }
 
 /* A transparent file in blocks of 128 bytes: a 6Cxx that APDU's repeat
