@@ -35,6 +35,12 @@ void Put32(Stream& s, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) s[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
+int32_t Get32(const Stream& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(s[at + i]) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
 /* unpack on the stream's message; the output must stay untouched on failure. */
 int UnpackStream(const Stream& stream) {
     Stream body = stream;
@@ -53,6 +59,9 @@ TEST(WelkorMalformed, StreamsOutsideTheLimitsFail) {
     const size_t m = BaseStream().shape_length;
     const size_t n_at = 11 + m, exponent_at = 15 + m, block_at = 16 + m;
     ASSERT_EQ(UnpackStream(good), 1);
+    const int32_t n = Get32(good, n_at);
+    /* The lengths are whole 32-bit words: a top byte makes them huge. */
+    const int32_t top_byte = 0x01000000;
     const struct {
         const char* what;
         size_t at;
@@ -68,11 +77,13 @@ TEST(WelkorMalformed, StreamsOutsideTheLimitsFail) {
         {"shape block past the stream", 7, 1020, true},
         {"shape block beyond the block area", 7, 38557, true},
         {"shape block without marker", 11, 0x70, false},
+        {"shape block length with a top byte", 7, top_byte + static_cast<int32_t>(m), true},
         {"negative data length", n_at, -100, true},
         {"data length leaving plane 0 an empty block", n_at, -7, true},
         {"data length beyond the stream", n_at, 1100, true},
         {"data length overflowing the budgets", n_at, INT32_MAX, true},
         {"data length underflowing the budgets", n_at, INT32_MIN, true},
+        {"data length with a top byte", n_at, top_byte + n, true},
         {"exponent 30", exponent_at, 30, false},
         {"exponent 255", exponent_at, 255, false},
         {"plane block without marker", block_at, 0x00, false},
