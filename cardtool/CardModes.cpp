@@ -27,7 +27,8 @@ const QStringList nations = {
 
 namespace {
 
-/* SS1 and SS5 read into 102,400 bytes: the largest record fits. */
+/* SS1 and SS5 read into 102,400 bytes: the largest record fits with the zero
+ * byte that ends it. */
 constexpr size_t kIdRecordSize = 102400;
 constexpr size_t kSsCardInfoSize = 10240, kErrorInfoSize = 1024;
 constexpr size_t kBankTextSize = 10240;
@@ -61,7 +62,6 @@ bool ReadIdRecord(std::vector<char>* record) {
         Print("-1");
         return false;
     }
-    record->back() = 0;
     return true;
 }
 

@@ -145,6 +145,17 @@ TEST(CardTool, Ss2PrintsTheSixFieldsOfTheSocialSecurityCard) {
     EXPECT_EQ(Tool(noPsam).Start("SS2").out, "0") << "a version-3 card needs the PSAM";
 }
 
+TEST(CardTool, TheReaderIsClosedAfterTheRead) {
+    // With "log.txt" beside it the protocol library logs each call it serves.
+    Tool tool;
+    tool.tree.Write("log.txt", "");
+    EXPECT_EQ(tool.Start("SS6").out, emu::kSamIdText);
+    const std::string log = vexo_test::ReadFile(tool.tree.lib("log.txt"));
+    const size_t close = log.rfind("===========[CloseDevice()]===========");
+    ASSERT_NE(close, std::string::npos) << log;
+    EXPECT_GT(close, log.rfind("===========[SamGetIdStr")) << "closed after the read";
+}
+
 TEST(CardTool, CardTextIsPrintedAsItIs) {
     emu::IdHolder holder = emu::ResidentHolder();
     holder.name = "%s|%d";
@@ -239,6 +250,41 @@ TEST(CardTool, TheUsbReaderIsReadWhateverHandleItsPortLibraryDraws) {
                   1);
         const std::string jpeg = ExpectedPhotoJpeg(PortraitMessage(), tree.lib("libWelkor.so"));
         EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), Ss1Line(emu::ResidentHolder(), jpeg));
+    }
+}
+
+TEST(CardTool, EveryModeReadsOverTheUsbReaderOfHandleOne) {
+    /* The handle is valid from 1 on in every mode (the social-security card
+     * takes the contact slot of the bank card). */
+    const struct {
+        const char* mode;
+        emu::SsPlace place;
+        std::string reply;
+    } cases[] = {
+        {"SS2", emu::SsPlace::Contact, "A00000001|330102199003071234|张三|男|汉|19900307"},
+        {"SS3", emu::SsPlace::None, emu::kDebitPan},
+        {"SS4", emu::SsPlace::None, std::string(emu::kTrack1) + "|" + emu::kTrack2 + "|"},
+        {"SS6", emu::SsPlace::None, emu::kSamIdText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FrontTree tree;
+        tree.Remove("Cardeon.ini");
+        emu::TerminalOptions o;
+        o.pieceSize = emu::kHidReportSize;
+        o.usbVendorId = emu::kGa467ReaderVendorId;
+        o.usbProductId = emu::kGa467ReaderProductId;
+        o.cards.ss.place = c.place;
+        emu::CardTerminal terminal(o);
+        emu::HidBridge bridge(terminal);
+        vexo_test::TempDir out;
+        const std::vector<std::string> env = {std::string("LD_PRELOAD=") + CARDTOOL_SEED_PRELOAD,
+                                              "VEXO_TEST_RAND_SEED=" + std::to_string(SeedForHandle(1))};
+        EXPECT_EQ(bridge.Run({"/bin/sh", "-c",
+                              "'" + tree.root() + "/VexoReadSSCard' " + c.mode + " > '" + out.file("out.txt") + "'"},
+                             env, 60000),
+                  1);
+        EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), c.reply);
     }
 }
 
