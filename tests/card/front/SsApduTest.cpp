@@ -54,6 +54,34 @@ TEST(SsApdu, RepliesAreCompletedWithinTheCapacity) {
     }
 }
 
+/* A command shorter than its 4-byte header, one past the 1,024 bytes the
+ * layer sends, or a reply buffer without room for the status word is refused
+ * as a reader failure before anything is sent. */
+TEST(SsApdu, CommandsOutsideTheBoundsAreNotSent) {
+    const std::vector<unsigned char> command(1025, 0x5A);
+    const struct {
+        long length;
+        size_t capacity;
+        long result;
+        std::string reply;
+        size_t sent;
+    } cases[] = {
+        {3, 256, -1, "FFFF", 0}, {4, 256, 0, "9000", 1}, {1024, 256, 0, "9000", 1},
+        {1025, 256, -1, "FFFF", 0}, {5, 1, -1, "", 0}, {5, 2, 0, "9000", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes into " + std::to_string(c.capacity));
+        replies = {"9000"};
+        sent.clear();
+        std::vector<unsigned char> buffer(c.capacity + 8, 0xEE);
+        ss::Reply r(buffer.data(), c.capacity);
+        EXPECT_EQ(ss::APDU(c.length, command.data(), r), c.result);
+        EXPECT_EQ(ToHex(r.data, size_t(r.length)), c.reply);
+        EXPECT_EQ(sent.size(), c.sent);
+        EXPECT_EQ(ToHex(buffer.data() + c.capacity, 8), "EEEEEEEEEEEEEEEE");
+    }
+}
+
 /* A power-on that the reader answers without any ATR byte is no card, not a
  * powered card with the ATR of the one before. */
 TEST(SsApdu, APowerOnWithoutAnAtrIsNoCard) {
