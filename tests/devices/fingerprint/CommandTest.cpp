@@ -117,6 +117,33 @@ TEST_P(CommandTable, OpensAndClosesTheModule) {
     EXPECT_EQ(Joined(lines[open + 4]), "templatenum -1 -1");
 }
 
+/* A USB or mass-storage open first closes the device open before: the
+ * second open holds no more descriptors than the first, the module still
+ * answers, and the close gives back all that the opens took. */
+TEST(Reopen, ClosesTheDeviceOpenBefore) {
+    for (const Transport& t : {Transport{Channel::Usb, 1}, Transport{Channel::UDisk, 1}}) {
+        SCOPED_TRACE(t.name());
+        Rig rig(t);
+        const std::vector<std::string> open = rig.OpenSteps();
+        std::vector<std::string> steps = {"fds"};
+        steps.insert(steps.end(), open.begin(), open.end());
+        steps.push_back("fds");
+        steps.insert(steps.end(), open.begin(), open.end());
+        steps.insert(steps.end(), {"fds", "templatenum", "close", "fds"});
+        const std::vector<Line> lines = rig.Run(steps, false);
+        ASSERT_EQ(rig.status(), 0);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(Joined(lines[2]), "open 0");
+        EXPECT_EQ(Joined(lines[5]), "open 0");
+        const int closed = std::stoi(lines[0][1]), once = std::stoi(lines[3][1]);
+        EXPECT_GT(once, closed);
+        EXPECT_EQ(std::stoi(lines[6][1]), once);
+        EXPECT_EQ(Joined(lines[7]), "templatenum 0 0");
+        EXPECT_EQ(Joined(lines[8]), "close 1");
+        EXPECT_EQ(std::stoi(lines[9][1]), closed);
+    }
+}
+
 TEST_P(CommandTable, ModeThirtyAddsThe0x30Base) {
     ModuleOptions o;
     o.fingers = {3};

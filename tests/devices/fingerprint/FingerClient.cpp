@@ -15,9 +15,12 @@
  * FILE, readinfpage FILE, burncode TYPE FILE, upchar2file B FILE,
  * downcharfile B FILE, bmp2img BMP FILE, img2bmp FILE BMP.
  * The usbfs layer: pusb-open VID PID (hex), pusb-write EP HEX MS, pusb-read
- * EP N MS, pusb-close.
+ * EP N MS, pusb-close. fds: the number of open descriptors.
  * Each step writes one line to OUT: its name, the result, then its values
- * (hex for bytes). */
+ * (hex for bytes; readinfo and readindex add "overrun" when the call wrote
+ * past the 32 bytes of its page). */
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -61,6 +64,18 @@ void WriteAll(const std::string& path, const unsigned char* b, size_t n) {
 }
 
 constexpr size_t kBig = 73728;
+constexpr unsigned char kGuard = 0xA5;
+
+/* The descriptors this process holds open. */
+int OpenDescriptors() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n - 1;  // without the one of the listing
+}
 
 }  // namespace
 
@@ -145,9 +160,12 @@ int main(int argc, char** argv) {
             r = PeloWriteInfo(0, address, page, b.data());
         } else if (s == "readinfo" || s == "readindex") {
             const int page = num();
-            unsigned char b[32] = {};
+            /* A guard byte behind the 32 the call may fill. */
+            unsigned char b[33] = {};
+            b[32] = kGuard;
             r = s == "readinfo" ? PeloReadInfo(0, address, page, b) : PeloReadIndexTable(0, address, page, b);
             values = ToHex(b, 32);
+            if (b[32] != kGuard) values += " overrun";
         } else if (s == "userdefine") {
             const int a = num(), b = num();
             r = PeloDoUserDefine(0, address, a, b);
@@ -203,6 +221,8 @@ int main(int argc, char** argv) {
             const Bytes data = ReadAll(arg());
             const std::string bmp = arg();
             r = PeloImgData2BMP(data.data(), bmp.c_str());
+        } else if (s == "fds") {
+            r = OpenDescriptors();
         } else if (s == "pusb-open") {
             const int vid = int(std::strtol(arg().c_str(), nullptr, 16)), pid = int(std::strtol(arg().c_str(), nullptr, 16));
             device = pusb_search_open(vid, pid);

@@ -156,6 +156,29 @@ TEST(SerialSettings, FollowTheRequestedSpeedAndFraming) {
     }
 }
 
+/* Every speed of the table, and the bauds one below and one above it,
+ * which the table lacks and which run at 9600. */
+TEST(SerialSettings, EachSpeedOfTheTableAndNoOther) {
+    const struct {
+        int baud;
+        speed_t speed;
+    } kTable[] = {{0, B0},       {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},
+                  {200, B200},   {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400}, {9600, B9600},
+                  {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    for (const auto& row : kTable) {
+        for (const int baud : {row.baud - 1, row.baud, row.baud + 1}) {
+            const speed_t speed = baud == row.baud ? row.speed : B9600;
+            Pty pty;
+            const int before = applications;
+            ASSERT_EQ(OpenComPort(pty.path.c_str(), baud, 8, "1", 'N'), 0) << baud;
+            ASSERT_EQ(applications, before + 1) << baud;
+            EXPECT_EQ(cfgetispeed(&applied), speed) << baud;
+            EXPECT_EQ(cfgetospeed(&applied), speed) << baud;
+            EXPECT_EQ(GetBaudrate(), baud == row.baud ? baud : 9600) << baud;
+        }
+    }
+}
+
 TEST(SerialSettings, TheSettingsFoundAtTheOpenComeBackAtTheClose) {
     Pty pty;
     termios before = pty.Settings();
