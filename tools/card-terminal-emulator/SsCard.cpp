@@ -80,7 +80,9 @@ SsCard::SsCard(const SsSetup& setup)
     }
     keys_[{0, 0x06}] = kPinKey;
     auto& ef05 = files_[{0, 5}].records;
-    ef05 = {Tlv(0x01, SsIdentificationCode(setup)), Tlv(0x02, Text("1", 1)), Tlv(0x03, Text(setup.version, 4)),
+    Bytes idCode = SsIdentificationCode(setup);
+    idCode.resize(std::min(idCode.size(), setup.idCodeLength));
+    ef05 = {Tlv(0x01, idCode), Tlv(0x02, Text("1", 1)), Tlv(0x03, Text(setup.version, 4)),
             Tlv(0x04, Packed("123456789012", 12)), Tlv(0x05, Packed(setup.issue, 4)), Tlv(0x06, Packed(setup.expiry, 4)),
             Tlv(0x07, Text(setup.cardNumber, 9))};
     auto& ef06 = files_[{0, 6}].records;

@@ -20,6 +20,7 @@ struct SsSetup {
     SsPlace place = SsPlace::None;
     std::string version = "2.00";          // record 03 of EF05, 4 bytes as they are
     std::string region = "330100";         // the first 3 bytes of the identification code
+    size_t idCodeLength = 16;              // the bytes of the identification code that record 01 carries
     int environment = 2;                   // the card's algorithm environment (1, 2, 3)
     bool fci86 = true;                     // the application's FCI names the environment in tag 86
     std::string cardNumber = "A00000001";  // record 07 (9 bytes)

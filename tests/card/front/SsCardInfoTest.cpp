@@ -38,6 +38,10 @@ TEST(SsCardInfo, ReadsTheRecordOverTheSetups) {
     more.nameMore = "\xB6\xFE";  // 二
     emu::SsSetup refused = v2;
     refused.refusedFiles = {"SSSEEF06"};
+    // An identification code of 8 bytes sets the card up but yields no
+    // dispersion factors for the PSAM.
+    emu::SsSetup v3ShortCode = v3;
+    v3ShortCode.idCodeLength = 8;
     const struct {
         const char* what;
         emu::SsSetup setup;
@@ -53,6 +57,7 @@ TEST(SsCardInfo, ReadsTheRecordOverTheSetups) {
         {"answers in parts of 7 bytes", chained, 1, 0, 0, Record(chained), Record(chained), ""},
         {"name continued", more, 1, 0, 0, Record(more), Record(more), ""},
         {"EF06 not selectable", refused, 1, -27266, -27266, "", "", G("未找到文件、文件标识相重、SFI不正确")},
+        {"version 3 without dispersion factors", v3ShortCode, 1, -27266, -27266, "", "", G("未找到文件、文件标识相重、SFI不正确")},
         {"no card in the field", v2, 2, -2, -2, "", "", G("无卡")},
         {"card type 5", v2, 5, -14, -14, "", "", G("（发给动态库的）命令参数错")},
     };
