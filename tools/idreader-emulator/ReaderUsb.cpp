@@ -159,6 +159,7 @@ public:
                     d[8] = uint8_t(faults_.reportDescriptorAnnounced >> 8);
                 }
                 if (faults_.hidDescriptorShort) d.resize(5);
+                if (faults_.hidDescriptorBytes >= 0) d.resize(size_t(faults_.hidDescriptorBytes));
                 t.Reply(std::move(d));
             }
             return ControlAnswer::Done;

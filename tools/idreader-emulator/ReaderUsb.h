@@ -42,6 +42,7 @@ struct UsbFaults {
     bool reportDescriptorStall = false;
     bool reportDescriptorShort = false;   // 3 bytes fewer than the HID descriptor announces
     int reportDescriptorAnnounced = -1;   // the length the HID descriptor announces; -1: the real one
+    int hidDescriptorBytes = -1;   // when not -1, the HID descriptor comes with only so many of its 9 bytes
 };
 
 struct UsbReaderDevice {

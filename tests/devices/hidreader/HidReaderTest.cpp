@@ -114,10 +114,13 @@ TEST(TrmHid, ReaderTypes) {
         /* A refused reader is closed again: nothing more is written. */
         EXPECT_EQ(Find(lines, "samstatus").result, c.open[0] == '0' ? "144" : "-2") << int(c.type);
     }
+    /* A reader that does not tell its version is closed again too. */
     HidReader silent(WithFault("silence@cmd=5530"));
     HidUsb usb;
     usb.Add(silent);
-    EXPECT_EQ(Find(Probe(usb, {}), "open").result, "-5");
+    const std::vector<ProbeLine> lines = Probe(usb, {"samstatus"});
+    EXPECT_EQ(Find(lines, "open").result, "-5");
+    EXPECT_EQ(Find(lines, "samstatus").result, "-2");
 }
 
 TEST(TrmHid, TypeBCommands) {
@@ -252,11 +255,13 @@ TEST(TrmHid, BeepAndLedPackets) {
     EXPECT_EQ(requests[3], "AAAAAA9669C0FF0268");
     EXPECT_EQ(requests[4], "AAAAAA9669C0FF016B");
     EXPECT_EQ(reader.Signals(), (std::vector<uint8_t>{3, 0, 2, 1}));
-    /* An answer shorter than 9 bytes. */
-    HidReader shorter(WithFault("length:0@cmd=C0FF"));
-    HidUsb other;
-    other.Add(shorter);
-    EXPECT_EQ(Find(Probe(other, {"beep:1:1"}), "beep").result, "-5");
+    /* Answers of 7 and 8 bytes, shorter than 9. */
+    for (const char* fault : {"length:0@cmd=C0FF", "length:1@cmd=C0FF"}) {
+        HidReader shorter(WithFault(fault));
+        HidUsb other;
+        other.Add(shorter);
+        EXPECT_EQ(Find(Probe(other, {"beep:1:1"}), "beep").result, "-5") << fault;
+    }
     /* A beep answer arriving for a command. */
     HidReader beep(WithFault("beep-answer@cmd=2001"));
     HidUsb third;

@@ -4,7 +4,9 @@
  * format give null and leave the last picture in place. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <string>
@@ -43,6 +45,22 @@ TEST(FqxPhoto, PlainRecordDecodesIntoTheBmpWithTheRecordBehind) {
         EXPECT_EQ(g_szBmpData[54 + row * 308 + 307], 0) << row;
     }
     EXPECT_EQ(0, std::memcmp(g_szBmpData + 38862, record.data(), 1024));
+}
+
+/* GetBMP fills the decoder's state table before every photo: the 113 rows
+ * of the QM-coder's estimation table, whose transitions stay among them,
+ * then the row (0, 1, 1, 0) and -1. */
+TEST(FqxPhoto, StateTableIsFilledBeforeEveryPhoto) {
+    std::fill(std::begin(WltQmStateTable), std::end(WltQmStateTable), 7);
+    const Record record = device_test::PortraitRecord();
+    ASSERT_EQ(GetBMP(record.data()), g_szBmpData);
+    const int32_t* t = WltQmStateTable;
+    EXPECT_EQ(std::vector<int32_t>(t, t + 4), (std::vector<int32_t>{0x5A1D, 1, 1, 1}));
+    EXPECT_EQ(std::vector<int32_t>(t + 4 * 112, t + 457), (std::vector<int32_t>{0x59EB, 112, 111, 1, 0, 1, 1, 0, -1}));
+    for (int s = 0; s < 113; ++s) {
+        EXPECT_LT(t[4 * s + 1], 113) << s;
+        EXPECT_LT(t[4 * s + 2], 113) << s;
+    }
 }
 
 /* The library's build differs from libWelkor's in single-precision colour

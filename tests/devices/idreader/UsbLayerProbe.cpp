@@ -1,12 +1,16 @@
 /* idreader-usb-layer-probe [--out FILE] CALL...: calls the ID-card reader
  * library's own USB layer (linked in: it is not exported) on the first
  * device of ids VVVV:PPPP and prints one line per call (to FILE when
- * given), "NAME RESULT @0", for tests under umockdev-wrapper. Calls:
+ * given), "NAME RESULT @MS", for tests under umockdev-wrapper. Calls:
  *   open:VVVV:PPPP  claim  detach  hiddesc  reportdesc
  *   config:N (configuration descriptor N; data: the bytes read and what
- *   the call printed on standard output, in hex, "-" for nothing) */
+ *   the call printed on standard output, in hex, "-" for nothing)
+ *   read:EE:LENGTH:TIMEOUT (a bulk read of endpoint EE, hex, with its
+ *   time-out in ms) */
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
         const std::string call = argv[i];
         int result = 0;
         std::string data;
+        const auto start = std::chrono::steady_clock::now();
         if (call.rfind("open:", 0) == 0) {
             const auto vendor = uint16_t(std::strtoul(call.substr(5, 4).c_str(), nullptr, 16));
             const auto product = uint16_t(std::strtoul(call.substr(10, 4).c_str(), nullptr, 16));
@@ -72,10 +77,18 @@ int main(int argc, char** argv) {
             result = fqx::hid_prepare_report_descriptor(handle);
         } else if (call.rfind("config:", 0) == 0) {
             result = Config(handle, std::atoi(call.c_str() + 7), data);
+        } else if (call.rfind("read:", 0) == 0) {
+            const int endpoint = int(std::strtol(call.c_str() + 5, nullptr, 16));
+            const size_t second = call.find(':', 5), third = call.find(':', second + 1);
+            unsigned char buffer[512];
+            const int length = std::min(std::atoi(call.c_str() + second + 1), int(sizeof buffer));
+            result = fqx::usb_bulk_read(handle, endpoint, buffer, length, std::atoi(call.c_str() + third + 1));
         } else {
             return 2;
         }
-        std::fprintf(out, "%s %d%s @0\n", call.substr(0, call.find(':')).c_str(), result, data.c_str());
+        const long ms = long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::fprintf(out, "%s %d%s @%ld\n", call.substr(0, call.find(':')).c_str(), result, data.c_str(), ms);
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }

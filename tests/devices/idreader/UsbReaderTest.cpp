@@ -269,9 +269,11 @@ TEST(FqxUsb, UsbdevFilesWhenThereIsNoBusFolder) {
 }
 
 /* The open of a kind against USB faults: claims retried after a detach,
- * a detach that fails, a HID descriptor that fails or comes short, a bridge
- * set-up that stalls. */
+ * a detach that fails, a HID descriptor that fails or comes short (an
+ * empty answer is short, not failed), a bridge set-up that stalls. */
 TEST(FqxUsb, OpenResultsFromUsbFaults) {
+    vexo_idreader_emu::UsbFaults emptyHid;
+    emptyHid.hidDescriptorBytes = 0;
     const struct {
         const char* name;
         int kind;
@@ -286,6 +288,7 @@ TEST(FqxUsb, OpenResultsFromUsbFaults) {
         {"detach refused", 5, {1, true, 5}, "-3", 1},
         {"HID descriptor fails", 1, {0, false, 0, true}, "13", 1},
         {"HID descriptor short", 1, {0, false, 0, false, true}, "14", 1},
+        {"HID descriptor empty", 1, emptyHid, "14", 1},
         {"bridge set-up stalls", 2, {0, false, 0, false, false, true}, "-3", 1},
     };
     for (const auto& c : cases) {
@@ -466,6 +469,18 @@ TEST(FqxUsb, SilentEndpointTimesOutWithoutAStaleCompletion) {
         EXPECT_EQ(Find(lines, "cmd", 2).result, "144") << kind;
         EXPECT_EQ(Find(lines, "cmd", 2).data.at(0).substr(0, 20), "AAAAAA9669000C000090") << kind;
     }
+}
+
+/* A transfer's deadline takes both the seconds and the milliseconds of its
+ * time-out: a bulk read of 1,999 ms on a silent endpoint waits them all. */
+TEST(FqxUsb, TimeOutOfSecondsAndMillisecondsIsWaitedWhole) {
+    IdReader reader(Portrait());
+    ReaderUsb usb;
+    usb.Add(reader, Kind(4));
+    const std::vector<Line> lines =
+        device_test::RunProbe(usb.bus(), USB_LAYER_PROBE, {"open:0400:C35A", "read:81:64:1999"});
+    EXPECT_EQ(Find(lines, "read").result, "-110");
+    EXPECT_GE(Find(lines, "read").ms, 1990);
 }
 
 /* Transfers in chunks of 16,384 bytes; a short chunk ends a read. */
