@@ -1,6 +1,7 @@
 /* What each mode reads and the one reply it prints: "0" when no reader is
  * open or the call failed, "-1" when an ID card could not be read, else the
- * result text in UTF-8. Card texts are printed as they are. */
+ * result text in UTF-8. Card texts are printed as they are. Every text the
+ * front library writes ends with its zero byte inside the buffer given. */
 #include <cstdio>
 #include <vector>
 
@@ -88,7 +89,6 @@ void ReadSSCard() {
     if (ssHandle <= 0 || !ssSsseReadCard) return Print("0");
     std::vector<char> info(kSsCardInfoSize, 0), error(kErrorInfoSize, 0);
     if (ssSsseReadCard(3, info.data(), error.data()) != 0) return Print("0");
-    info.back() = 0;
     const QStringList parts = FromGb18030(info).split(QLatin1Char(':'), Qt::KeepEmptyParts);
     const QString gender = Part(parts, 10) == QLatin1String("1")   ? QStringLiteral("男")
                            : Part(parts, 10) == QLatin1String("2") ? QStringLiteral("女")
@@ -105,7 +105,6 @@ void ReadICCard() {
     if (ssHandle <= 0 || !ssIccGetCardInfo) return Print("0");
     std::vector<char> text(kBankTextSize, 0);
     if (ssIccGetCardInfo(2, "", "A", text.data()) != 0) return Print("0");
-    text.back() = 0;
     Print(QString::fromUtf8(text.data()).mid(4).toUtf8());
 }
 
@@ -113,7 +112,6 @@ void ReadMagCard() {
     if (ssHandle <= 0 || !ssMagRead) return Print("0");
     std::vector<char> t1(kTrackSize, 0), t2(kTrackSize, 0), t3(kTrackSize, 0);
     if (ssMagRead(123, t1.data(), t2.data(), t3.data(), 5) != 0) return Print("0");
-    t1.back() = t2.back() = t3.back() = 0;
     const QStringList tracks = {QString::fromUtf8(t1.data()), QString::fromUtf8(t2.data()),
                                 QString::fromUtf8(t3.data())};
     Print(tracks.join(QLatin1Char('|')).toUtf8());
@@ -123,6 +121,5 @@ void ReadSamId() {
     if (ssHandle <= 0 || !ssGetSamid) return Print("0");
     std::vector<char> id(kSamIdSize, 0);
     if (ssGetSamid(id.data()) != 0) return Print("0");
-    id.back() = 0;
     Print(QByteArray(id.data()));
 }
