@@ -148,6 +148,35 @@ TEST(SerialDataPhase, ARefusedUploadGivesMinusFive) {
     EXPECT_EQ(Joined(lines[0]), "upchar -5 -1");
 }
 
+/* A spoilt acknowledge of a bulk command on the serial port is a receive
+ * failure: -2, before any data moves. */
+TEST(SerialDataPhase, ASpoiltAcknowledgeGivesMinusTwo) {
+    const struct {
+        std::vector<std::string> steps;
+        const char* fault;
+        const char* line;
+    } kCases[] = {
+        {{"upchar", "1"}, "bad-sum@cmd=08", "upchar -2 -1"},
+        {{"downchar", "1"}, "bad-sum@cmd=09", "downchar -2"},
+        {{"upimage"}, "bad-sum@cmd=0A", "upimage -2 -1"},
+        {{"downimage"}, "bad-sum@cmd=0B", "downimage -2"},
+        {{"readinfpage"}, "bad-sum@cmd=16", "readinfpage -2 512"},
+        {{"burncode", "1"}, "bad-sum@cmd=1A", "burncode -2 intact"},
+    };
+    for (const auto& c : kCases) {
+        Rig rig({Channel::Serial, 1}, WithFaults({c.fault}));
+        const std::string file = rig.file("data.bin");
+        WriteBytes(file, Bytes(512, 0x10));
+        std::vector<std::string> steps = c.steps;
+        steps.push_back(file);
+        const std::vector<Line> lines = rig.Run(steps);
+        ASSERT_EQ(rig.status(), 0) << c.fault;
+        ASSERT_EQ(lines.size(), 1u) << c.fault;
+        EXPECT_EQ(Joined(lines[0]), c.line) << c.fault;
+        EXPECT_EQ(LogLines(rig.module(), "> ").size(), 1u) << c.fault << ": only the command went out";
+    }
+}
+
 TEST(SerialLine, AModuleThatGoesAwayEndsInTheTimeOut) {
     Rig rig({Channel::Serial, 1}, WithFaults({"hangup@2"}));
     const auto start = Clock::now();

@@ -1,9 +1,12 @@
 /* The interface's settings in process: the open's speed, package size and
- * device type, and the error texts. */
+ * device type, the commands with no module open, and the error texts. */
 #include <gtest/gtest.h>
 
 #include <pty.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "WmkDevice.h"
 #include "WmkProtocol.h"
@@ -56,6 +59,65 @@ TEST(OpenDevice, UsbWithoutAnyDeviceFails) {
     EXPECT_EQ(PeloOpenDeviceEx(nullptr, 2, nullptr, 0, 2), -1);
     EXPECT_EQ(PeloGetImage(0, 0xFFFFFFFF), -1);
     EXPECT_EQ(PeloCloseDeviceEx(0), 1);  // the mass-storage close reports 1 also with nothing open
+}
+
+/* With no module open on any transport every command fails at the send
+ * with -1 and writes none of its out values, the bulk commands before any
+ * data moves. */
+TEST(ClosedModule, EveryCommandFailsAtTheSendAndWritesNothing) {
+    ASSERT_EQ(fdusb, nullptr);
+    constexpr int kUntouched = -77;
+    constexpr unsigned char kFill = 0xEE;
+    constexpr unsigned a = 0xFFFFFFFF;
+    for (const int type : {kDeviceUsb, kDeviceSerial, kDeviceUDisk}) {
+        gnDeviceType = type;
+        g_nPackageSize = 128;
+        int v = kUntouched, w = kUntouched;
+        std::vector<unsigned char> buf(73728, kFill);
+        unsigned char* b = buf.data();
+        const struct {
+            const char* what;
+            int result;
+        } kCalls[] = {
+            {"GetImage", PeloGetImage(0, a)},
+            {"GenChar", PeloGenChar(0, a, 1)},
+            {"Match", PeloMatch(0, a, &v)},
+            {"Search", PeloSearch(0, a, 1, 0, 10, &v, &w)},
+            {"RegModule", PeloRegModule(0, a)},
+            {"StoreChar", PeloStoreChar(0, a, 1, 1)},
+            {"LoadChar", PeloLoadChar(0, a, 1, 1)},
+            {"UpChar", PeloUpChar(0, a, 1, b, &v)},
+            {"DownChar", PeloDownChar(0, a, 1, b, 512)},
+            {"UpImage", PeloUpImage(0, a, b, &v)},
+            {"DownImage", PeloDownImage(0, a, b, 73728)},
+            {"DelChar", PeloDelChar(0, a, 1, 1)},
+            {"Empty", PeloEmpty(0, a)},
+            {"WriteReg", PSWriteReg(a, 5, 3)},
+            {"ReadParTable", PeloReadParTable(0, a, b)},
+            {"Enroll", PeloEnroll(0, a, &v)},
+            {"Identify", PeloIdentify(0, a, &v)},
+            {"SetPwd", PeloSetPwd(0, a, b)},
+            {"VfyPwd", PeloVfyPwd(0, a, b)},
+            {"GetRandomData", PeloGetRandomData(0, a, b)},
+            {"SetChipAddr", PeloSetChipAddr(0, a, b)},
+            {"ReadInfPage", PeloReadInfPage(0, a, b)},
+            {"WriteInfo", PeloWriteInfo(0, a, 1, b)},
+            {"ReadInfo", PeloReadInfo(0, a, 1, b)},
+            {"BurnCode", PeloBurnCode(0, a, 1, b, 100)},
+            {"HighSpeedSearch", PSHighSpeedSearch(0, a, 1, 0, 10, &v)},
+            {"TemplateNum", PeloTemplateNum(0, a, &v)},
+            {"DoUserDefine", PeloDoUserDefine(0, a, 1, 2)},
+            {"ReadIndexTable", PeloReadIndexTable(0, a, 0, b)},
+            {"SetBaud", PeloSetBaud(0, a, 6)},
+            {"SetSecurLevel", PeloSetSecurLevel(0, a, 3)},
+            {"SetPacketSize", PeloSetPacketSize(0, a, 1)},
+        };
+        for (const auto& c : kCalls) EXPECT_EQ(c.result, -1) << c.what << " on type " << type;
+        EXPECT_EQ(v, kUntouched) << type;
+        EXPECT_EQ(w, kUntouched) << type;
+        EXPECT_EQ(std::count(buf.begin(), buf.end(), kFill), long(buf.size())) << type;
+        EXPECT_EQ(g_nPackageSize, 128) << type;
+    }
 }
 
 TEST(Settings, TheUsbKindChoosesIdsAndEndpoints) {
