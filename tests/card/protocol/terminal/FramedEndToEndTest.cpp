@@ -411,6 +411,9 @@ TEST(FramedLog, BannersAreWrittenAndCardDataAndPinAreNot) {
     Bytes key(6, 0x3C);
     t.lib().Fn<long(unsigned char, unsigned char, const unsigned char*, const unsigned char*)>("M1Authentication")(
         'a', 1, key.data(), key.data());
+    const Bytes time = FromHex("0A0B0C0D0E0F");  // the time is 4 bytes; what follows is not logged
+    ULen fan = 0;
+    t.lib().Fn<long(const unsigned char*, unsigned char, ULen*)>("TerminalHeartBeatAIU")(time.data(), 40, &fan);
     std::string log = t.lib().Log();
     EXPECT_NE(log.find("===========[IdReadBaseMsg(pucCHMsg, puiCHMsgLen, pucPHMsg, puiPHMsgLen)]==========="),
               std::string::npos);
@@ -422,6 +425,8 @@ TEST(FramedLog, BannersAreWrittenAndCardDataAndPinAreNot) {
     EXPECT_EQ(log.find("313233343536"), std::string::npos);           // the PIN
     EXPECT_EQ(log.find("3C3C3C3C3C3C"), std::string::npos);           // the M1 key
     EXPECT_NE(log.find("Key = [6 bytes not logged]"), std::string::npos);
+    EXPECT_NE(log.find("UID = [4 bytes not logged]\n"), std::string::npos);
+    EXPECT_NE(log.find("UtcTime4 = 0A0B0C0D\n"), std::string::npos);
 }
 
 }  // namespace
