@@ -32,12 +32,14 @@ public:
         const Setup s = Setup::Of(t);
         if (s.requestType == 0x21 && s.request == 0x09 && s.value == 0x0200) {
             ++setReports_;
+            timeouts_.insert(t.timeoutMs);
             if (!reader_.Output(t.out.data() + 8, t.out.size() - 8)) t.Fail(-EPIPE);
             else t.actual = s.length;
             return ControlAnswer::Done;
         }
         if (s.requestType == 0xA1 && s.request == 0x01 && s.value == 0x0100) {
             ++getReports_;
+            timeouts_.insert(t.timeoutMs);
             t.Reply(reader_.Input());
             return ControlAnswer::Done;
         }
@@ -46,10 +48,12 @@ public:
 
     int setReports() const { return setReports_; }
     int getReports() const { return getReports_; }
+    const std::set<uint32_t>& timeouts() const { return timeouts_; }
 
 private:
     HidReader& reader_;
     int setReports_ = 0, getReports_ = 0;
+    std::set<uint32_t> timeouts_;
 };
 
 HidUsb::HidUsb() = default;
@@ -77,6 +81,11 @@ int HidUsb::SetReports(size_t device) const {
 int HidUsb::GetReports(size_t device) const {
     auto lock = bus_.Lock();
     return functions_.at(device)->getReports();
+}
+
+std::set<uint32_t> HidUsb::ReportTimeouts(size_t device) const {
+    auto lock = bus_.Lock();
+    return functions_.at(device)->timeouts();
 }
 
 }  // namespace vexo_hidreader_emu

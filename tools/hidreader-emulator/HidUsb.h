@@ -6,6 +6,7 @@
 #define VEXO_HIDREADER_EMU_HID_USB_H
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     /* How many SET_REPORT and GET_REPORT requests device n received. */
     int SetReports(size_t device) const;
     int GetReports(size_t device) const;
+    /* The time-outs that device n's SET_REPORT and GET_REPORT requests carried. */
+    std::set<uint32_t> ReportTimeouts(size_t device) const;
 
     class Function;
 

@@ -113,7 +113,7 @@ Bytes IdReader::Answer(const Bytes& frame) {
     const Bytes text = s.idText.empty() ? vexo_card_emu::IdText(s.holder) : s.idText;
     switch (command) {
     case 0x11FF: return GaReply(kStatusOk, {});
-    case 0x12FF: return GaReply(s.samStatus, s.samStatus == kStatusOk ? vexo_card_emu::SamId() : Bytes{});
+    case 0x12FF: return GaReply(s.samStatus, s.samStatus == kStatusOk ? s.samId : Bytes{});
     case 0x2001:
         found_ = s.card;
         return s.card ? GaReply(kFound, vexo_card_emu::IdFindData()) : GaReply(kNoCard, {});

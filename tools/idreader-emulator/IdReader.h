@@ -42,6 +42,7 @@ struct ReaderSetup {
     Bytes fingerprint = vexo_card_emu::IdFingerprint();
     int fingerprintLength = -1;    // the length the extended reply declares; -1: the data's
     uint8_t samStatus = kStatusOk; // status of the SAM identity query (12 FF)
+    Bytes samId = vexo_card_emu::SamId();  // the SAM identity's 16 bytes
 };
 
 struct ReaderOptions {

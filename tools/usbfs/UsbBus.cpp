@@ -327,6 +327,7 @@ private:
         Transfer t;
         t.type = TransferType::Control;
         t.length = 8u + ctrl.wLength;
+        t.timeoutMs = ctrl.timeout;
         t.out = {ctrl.bRequestType, ctrl.bRequest, uint8_t(ctrl.wValue), uint8_t(ctrl.wValue >> 8),
                  uint8_t(ctrl.wIndex), uint8_t(ctrl.wIndex >> 8), uint8_t(ctrl.wLength), uint8_t(ctrl.wLength >> 8)};
         UMockdevIoctlData* buf =

@@ -29,6 +29,7 @@ struct Transfer {
     Bytes in;              // device data (control: without the setup packet)
     int status = 0;        // 0 or -errno, as the kernel reports it
     uint32_t actual = 0;   // bytes moved
+    uint32_t timeoutMs = 0;  // synchronous control: the time-out the host gave
 
     bool isIn() const { return endpoint & 0x80; }
     /* Room for device data: control transfers carry the setup packet first. */

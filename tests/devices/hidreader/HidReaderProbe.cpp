@@ -6,7 +6,8 @@
  *   open:FOLDER  close  samstatus  samid  samidstr  find  select  cardno  base
  *   basefp  app  beep:B:L  aver  asearch  acid  aauth:P1:P2:P3:KEY:ID
  *   aread:P1:P2  awrite:P1:P2:DATA  areadency:P1:P2:P3:KEY
- *   awriteency:P1:P2:P3:KEY:DATA  dewlt:RECORDFILE:BMPFILE */
+ *   awriteency:P1:P2:P3:KEY:DATA  dewlt:RECORDFILE:BMPFILE
+ *   stdout:FILE (what the library prints goes to FILE from then on) */
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ std::string Call(const std::vector<std::string>& a) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(std::strtoul(arg(i).c_str(), nullptr, 16)); };
     std::vector<unsigned char> out(2400, 0xEE);
     auto with = [&](int result, size_t size) { return std::to_string(result) + " " + Hex(out.data(), size); };
+    if (n == "stdout") return std::freopen(arg(1).c_str(), "w", stdout) ? "0" : "-1";
     if (n == "open") return std::to_string(Trm55HID_OpenDevice(arg(1).c_str()));
     if (n == "close") {
         Trm55HID_CloseDevice();

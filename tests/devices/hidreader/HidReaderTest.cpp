@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,39 @@ TEST(TrmHid, TheSamIdTextFailsAsTheSamIdCommand) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Set report failed (9)\nTypeBGetSAMID: write failed(-1)\n");
     EXPECT_EQ(result, -2);
     EXPECT_STREQ(text, "untouched");
+}
+
+/* The id as text: two 16-bit and three 32-bit little-endian numbers. */
+TEST(TrmHid, TheSamIdTextReadsLittleEndianNumbers) {
+    HidReaderOptions o;
+    o.card.setup.samId = {0x34, 0x12, 0x78, 0x56, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x0A, 0x0B, 0x8C};
+    HidReader reader(o);
+    HidUsb usb;
+    usb.Add(reader);
+    const ProbeLine text = Find(Probe(usb, {"samidstr"}), "samidstr");
+    EXPECT_EQ(text.result, "144");
+    EXPECT_EQ(text.data.at(0), "4660.22136-67305985-0134678021-2349533705");
+}
+
+/* What the library prints: the open's steps, the release at close, and the
+ * card number's length, which no other command shows; and the time-out of
+ * its report requests. */
+TEST(TrmHid, MessagesAndReportTimeOutsOfAnOpenCommandsAndClose) {
+    HidReader reader(HidReaderOptions{});
+    HidUsb usb;
+    usb.Add(reader);
+    vexo_test::TempDir dir;
+    const std::string printed = dir.file("stdout");
+    const std::vector<ProbeLine> lines =
+        Probe(usb, {"stdout:" + printed, std::string("open:") + kFolder, "find", "select", "cardno", "select", "close"}, false);
+    EXPECT_EQ(Find(lines, "cardno").result, "144");
+    /* Every report request waits at most 1,000 ms. */
+    EXPECT_EQ(usb.ReportTimeouts(0), (std::set<uint32_t>{1000}));
+    EXPECT_EQ(vexo_test::ReadFile(printed),
+              "Open /dev/bus/usb/001/002 +++\nOpen /dev/bus/usb/001/002 success\nvid = 0x425, pid = 0x8159\n"
+              "Find trm55hid\nDisconnect device ret = 0\nClaimIntf ret = 0\n"
+              "TypeBReadCardNo: wDataLen=12\n"
+              "ReleaseIntf ret = 0\n");
 }
 
 TEST(TrmHid, ReaderTypes) {

@@ -186,6 +186,21 @@ TEST(TrmPhoto, BothLibrariesInOneProcessDecodeWithTheirOwnBuilds) {
 }
 
 
+/* The library's set-up and output steps refuse a context that is not a
+ * decode's with 0, and run nothing. */
+TEST(TrmPhoto, StepsRefuseAContextThatIsNoDecodes) {
+    void* trm = dlopen(TRM55HID_SO_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(trm, nullptr) << dlerror();
+    using Step = int (*)(void*);
+    for (const char* name : {"WltDecodeSetup", "launchCallTyp1Fun"}) {
+        auto step = reinterpret_cast<Step>(dlsym(trm, name));
+        ASSERT_NE(step, nullptr) << name;
+        EXPECT_EQ(step(nullptr), 0) << name;
+    }
+    EXPECT_EQ(hostCalls, 0);
+    dlclose(trm);
+}
+
 /* A shape of count 3 x 3 squares on a flat background. */
 Record Squares(int count) {
     welkor_enc::Shape shape;
