@@ -199,7 +199,7 @@ TEST(FqxCardText, ThreeCardKinds) {
     std::vector<unsigned char> text = vexo_card_emu::IdText(vexo_card_emu::ForeignerHolder());
     text.resize(256 + 1024, 0x42);
     g_nationCode = 33;
-    SetBaseData(text.data());
+    EXPECT_EQ(SetBaseData(text.data()), 1);
     EXPECT_EQ(Field(PEO_ADDRESS), "SMITH, JOHN");
     EXPECT_EQ(Field(PEO_NATION), "USA");
     EXPECT_EQ(Field(PEO_NAME), Gbk("约翰"));
@@ -208,14 +208,19 @@ TEST(FqxCardText, ThreeCardKinds) {
     EXPECT_EQ(Field(PEO_EXTRA), "");
     EXPECT_EQ(g_nationCode, 33);
     EXPECT_EQ(m_PeoInf[PEO_PHOTO], 0x42);
+    /* The kinds' own parsers, called directly, answer 1 as well. */
+    EXPECT_EQ(SetBaseData_wgr(text.data()), 1);
+    EXPECT_EQ(Field(PEO_NATION), "USA");
 
     text = vexo_card_emu::IdText(vexo_card_emu::HmtHolder());
     text.resize(256 + 1024, 0);
-    SetBaseData(text.data());
+    EXPECT_EQ(SetBaseData(text.data()), 1);
     EXPECT_EQ(Field(PEO_NATION), "");
     EXPECT_EQ(Field(PEO_EXTRA), "J01H00000001");
     EXPECT_EQ(Field(PEO_SEX), Gbk("女"));
     EXPECT_EQ(Field(PEO_ADDRESS), Gbk(vexo_card_emu::HmtHolder().address));
+    EXPECT_EQ(SetBaseData_gat(text.data()), 1);
+    EXPECT_EQ(Field(PEO_EXTRA), "J01H00000001");
     /* Every field of the record ends within its width. */
     for (int offset : {PEO_NAME, PEO_SEX, PEO_NATION, PEO_BIRTH, PEO_ADDRESS, PEO_NUMBER, PEO_OFFICE, PEO_VALID_FROM,
                        PEO_VALID_TO, PEO_EXTRA})
