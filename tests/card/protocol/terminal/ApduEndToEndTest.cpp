@@ -3,6 +3,7 @@
  * switching, chained replies, polled stripe and QR reads with cancel. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -86,6 +87,7 @@ TEST_F(ApduEndToEnd, SecurityModuleAndIdCard) {
     ASSERT_EQ(Fn<BufLen>("IdReadSn")(sn.data(), &snLen), 0);
     EXPECT_EQ(Bytes(sn.begin(), sn.begin() + snLen), emu::IdManageInfo());
     std::vector<std::string> apdus = Apdus();
+    EXPECT_NE(std::find(apdus.begin(), apdus.end(), "FF10330000"), apdus.end());  // the appended address
     // Every ID and SAM call selects slot 0x13 and powers it again.
     EXPECT_EQ(apdus[0], "FF0041000113");
     EXPECT_EQ(apdus[1], "FF0042000100");
@@ -143,6 +145,9 @@ TEST_F(ApduEndToEnd, M1Card) {
 }
 
 TEST_F(ApduEndToEnd, MagneticStripeAndQrCode) {
+    // A cancel given before a read does not end that read.
+    EXPECT_EQ(Call("MagCancel"), 0);
+    EXPECT_EQ(Call("QrCancel"), 0);
     char t1[512] = "-", t2[512] = "-", t3[512] = "-";
     EXPECT_EQ(Fn<MagFn>("MagRead")(123, t1, t2, t3, 5), 0);
     EXPECT_STREQ(t1, emu::kTrack1);
