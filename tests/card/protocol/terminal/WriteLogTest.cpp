@@ -91,4 +91,22 @@ TEST(WriteLog, OverlongMessageIsCutNotOverrun) {
     EXPECT_EQ(log.size() - log.find("]: ") - 3, 8191u + 1u);  // 8191 characters and the newline
 }
 
+/* The path buffer holds 511 characters and its NUL: a path of that length is
+ * used whole. */
+TEST(WriteLog, APathFillingThePathBufferIsUsedWhole) {
+    TempDir dir;
+    std::string folder = dir.path();
+    while (511 - folder.size() - 1 > 200) {  // names of at most 200 characters
+        folder += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    const std::string path = folder + "/" + std::string(511 - folder.size() - 1, 'f');
+    ASSERT_EQ(path.size(), 511u);
+    WriteFile(path, "");
+    ASSERT_TRUE(FileExists(path));
+    SetLogFile(path.c_str());
+    WriteLog("F.cpp|1", "whole path");
+    EXPECT_NE(ReadFile(path).find("]: whole path\n"), std::string::npos);
+}
+
 }  // namespace
