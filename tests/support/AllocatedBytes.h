@@ -22,6 +22,16 @@
 
 namespace test_support {
 
+/* What the count may show beyond the blocks still held: a little under a
+ * sanitizer; with glibc, the freed small blocks its per-thread cache keeps
+ * for reuse (up to seven of each size up to 1,032 bytes), which it still
+ * counts as in use. */
+#ifdef VEXO_SANITIZER_ALLOCATOR
+constexpr size_t kCountSlack = 1024;
+#else
+constexpr size_t kCountSlack = 64 * 1024;
+#endif
+
 inline size_t AllocatedBytes() {
 #ifdef VEXO_SANITIZER_ALLOCATOR
     return __sanitizer_get_current_allocated_bytes();

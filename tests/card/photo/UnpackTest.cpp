@@ -214,7 +214,7 @@ TEST(WelkorUnpack, NothingADecodeAllocatesOutlivesTheCall) {
             after = test_support::AllocatedBytes();
         }).join();
         ASSERT_EQ(result, 1);
-        EXPECT_LE(after, before + 1024) << "bytes kept: " << after - before;
+        EXPECT_LE(after, before + test_support::kCountSlack) << "bytes kept: " << after - before;
     }
 }
 

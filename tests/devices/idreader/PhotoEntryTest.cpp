@@ -156,7 +156,7 @@ TEST(FqxPhoto, NothingADecodeAllocatesOutlivesTheCall) {
             after = test_support::AllocatedBytes();
         }).join();
         ASSERT_EQ(bmp, g_szBmpData);
-        EXPECT_LE(after, before + 1024) << "bytes kept: " << after - before;
+        EXPECT_LE(after, before + test_support::kCountSlack) << "bytes kept: " << after - before;
     }
 }
 
