@@ -232,6 +232,11 @@ TEST(FqxDiagnostics, SleepAndClock) {
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count());
     EXPECT_LT(uint32_t(uint32_t(wall) - after), 1000u);
+    /* A single millisecond is slept as well: twenty of them take 20 ms. */
+    const auto ones = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) Sleep(1);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - ones).count(),
+              20000);
 }
 
 /* A raise resumes at the top frame with 1, the frame holding the exception,

@@ -305,6 +305,23 @@ TEST(FqxSerial, RawExchanges) {
     EXPECT_EQ(OtherCmd(other.data(), 0, 500, out.data()), 0);
 }
 
+/* A command frame carries at most 42 bytes of command and data (a 50-byte
+ * frame); 43 are refused with 0 and nothing is sent. */
+TEST(FqxSerial, CommandFramesUpTo42Bytes) {
+    PtyReader r;
+    ASSERT_EQ(InitComm(r.path()), 1);
+    std::vector<unsigned char> version(43, 0x5A);
+    version[0] = 0xB1;
+    version[1] = 0x01;
+    EXPECT_EQ(SendCmd(version.data(), 43, 0, 550), 0);
+    EXPECT_EQ(SendCmd(version.data(), 42, 0, 550), 0x90);
+    const std::vector<std::string> requests = r.reader.Requests();
+    EXPECT_EQ(Count(requests, "B101"), 1);
+    ASSERT_EQ(requests.back().size(), 100u);
+    EXPECT_EQ(requests.back().substr(0, 14), "AAAAAA9669002B");
+    CloseComm();
+}
+
 /* With no bytes to send, the raw exchanges write nothing and collect the
  * reply of a command already sent. */
 TEST(FqxSerial, RawExchangesWithNothingToSendCollectThePendingReply) {
