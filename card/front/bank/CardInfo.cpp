@@ -167,7 +167,7 @@ CARDEON_API int Krwl_IsAllFindTagList(const char* tagList) {
 std::string LetterList(const char* tagList) {
     std::string text;
     for (const char* c = tagList ? tagList : ""; *c; ++c) {
-        const int place = *c ? Krwl_R7q_GetTagListIndex(*c) : -1;
+        const int place = Krwl_R7q_GetTagListIndex(*c);
         const unsigned char* entry = place >= 0 ? gTagListValue[place] : nullptr;
         const int n = entry ? entry[0] : 0;
         char head[8];

@@ -182,6 +182,20 @@ TEST(BankRead, AProcessingOptionsValueLongerThanItsBufferIsRefused) {
     }
 }
 
+/* The selection step on its own hands back the AIP, the AFL and the number
+ * of its four-byte entries: the contact card's AFL has four. */
+TEST(BankRead, TheSelectionStepGivesTheAipAflAndItsEntryCount) {
+    Bank bank;
+    std::vector<unsigned char> aipAfl(256, 0xEE), logEntry(256, 0), loadLogEntry(256, 0);
+    int aflCount = -9, logLength = -9, loadLogLength = -9;
+    EXPECT_EQ(bank.tree.Fn<int(int, int, const char*, unsigned char*, int*, unsigned char*, int*, unsigned char*, int*)>(
+                  "Krwl_R7q_InitICCardApp")(20, 0, "", aipAfl.data(), &aflCount, logEntry.data(), &logLength,
+                                            loadLogEntry.data(), &loadLogLength),
+              0);
+    EXPECT_EQ(ToHex(aipAfl.data(), 19), "7C00" "08010200" "10010101" "18010100" "58010100" "00");
+    EXPECT_EQ(aflCount, 4);
+}
+
 TEST(BankRead, NoCardPoweredGivesMinusEleven) {
     emu::CardSetup cards;
     cards.contactCard = false;

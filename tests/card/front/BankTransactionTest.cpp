@@ -338,11 +338,13 @@ TEST(BankLogs, ALoadFormatsUnknownFieldIsPassedOverAndItemsGiveTheirOwnLength) {
     for (const Case& c : cases) {
         const Bytes record = FromHex("0000" "000000010000" "000000015000" "250401" "AABB" "090001" "0156" +
                                      HexOf("VEXO LOAD 1") + std::string(18, '0') + c.counter);
-        char text[512] = {0};
+        char text[512];
+        std::memset(text, 'u', sizeof text);
         const std::string want = "P012000000010000Q012000000015000S006250401U006090001V0040156W020VEXO LOAD 1         " +
                                  std::string(c.item);
         EXPECT_EQ(parseRecord(record.data(), int(record.size()), pairs, text), int(want.size()));
         EXPECT_EQ(std::string(text), want);
+        EXPECT_EQ(text[want.size() + 1], 'u') << "nothing written past the terminator";
     }
 }
 
@@ -379,9 +381,11 @@ TEST(BankLogs, EachRecordFieldIsReadFromItsOwnPlace) {
 
 TEST(QuickContactless, CardKindInformationAndCryptogram) {
     Bank bank;
-    char kind[64] = {0};
+    char kind[64];
+    std::memset(kind, 'u', sizeof kind);
     EXPECT_EQ(bank.tree.Fn<int(char*)>("QIccGetCardType")(kind), 0);
     EXPECT_EQ(FromGb(kind), "贷记卡");
+    EXPECT_EQ(kind[std::strlen(kind) + 1], 'u') << "nothing written past the terminator";
     EXPECT_EQ(bank.terminal->Commands().back(), "2505") << "powered off after the environment";
 
     bank.Mark();
@@ -420,6 +424,11 @@ TEST(QuickContactless, CardKindInformationAndCryptogram) {
     EXPECT_NE(response.find("9F2608" + ac), std::string::npos);
     EXPECT_EQ(std::string(f55.data()).substr(0, 22), "9F2608" + ac);
     EXPECT_NE(std::string(f55.data()).find("9F3704" + pdolData.substr(pdolData.size() - 8)), std::string::npos);
+    // The issuer data follows the cryptogram information as the card gave it.
+    const size_t iadAt = response.find("9F10");
+    ASSERT_NE(iadAt, std::string::npos);
+    const std::string iad = response.substr(iadAt, 6 + 2 * std::stoul(response.substr(iadAt + 4, 2), nullptr, 16));
+    EXPECT_EQ(std::string(f55.data()).substr(22, 8 + iad.size()), "9F270180" + iad);
 }
 
 TEST(QuickContactless, TheCryptogramFromAnAnswerInEitherLengthFormWithAMaskedTrace) {

@@ -110,6 +110,15 @@ TEST(BankUtils, DataObjectListsTakeTheStoreTheNumberAndTheTerminalConstants) {
         EXPECT_EQ(tree.Fn<DolFn>(c.function)(dol.data(), int(dol.size()), un, out, &length), 0) << c.function;
         EXPECT_EQ(ToHex(out, size_t(length)), c.data) << c.function;
     }
+    /* A date keeps its last six characters (YYMMDD) whatever its length. */
+    for (const char* date : {"S006250301", "S0071250301", "S00820250301"}) {
+        ASSERT_EQ(tree.Fn<int(const char*)>("Krwl_ParaseTrData")(date), 0);
+        const Bytes dateDol = FromHex("9A03");
+        unsigned char out[8] = {0};
+        int length = 0;
+        EXPECT_EQ(tree.Fn<DolFn>("Krwl_GetApduDataFromCDOL")(dateDol.data(), int(dateDol.size()), un, out, &length), 0);
+        EXPECT_EQ(ToHex(out, size_t(length)), "250301") << date;
+    }
     /* 95 always takes its five bytes; an empty list is refused and leaves the length. */
     const Bytes shortTvr = FromHex("9503" "9C01");
     unsigned char out[16] = {0};

@@ -62,6 +62,31 @@ TEST(SsLayout, EachVersionLoadsItsRowsAndNothingElse) {
     EXPECT_EQ(e.record_map.size(), 244u) << "version 3 shares the item tables of version 2";
 }
 
+/* The card records each group covers (first and last), as the two
+ * versions' tables give them, so that a slipped offset or count shows. */
+TEST(SsLayout, EachGroupCoversItsCardRecords) {
+    SSSE e;
+    const struct {
+        char version;
+        const char* name;
+        int first, last;
+    } cases[] = {{'2', "40", 2, 4},        {'2', "43", 3, 4},        {'2', "44", 5, 6},
+                 {'2', "99", 1, 4},        {'2', "4A", 8, 10},       {'2', "79", 1, 4},
+                 {'2', "A3", 6, 10},       {'2', "A4", 11, 15},      {'2', "C3", 3, 3},
+                 {'2', "C4", 4, 4},        {'2', "C5", 5, 5},        {'2', "DF02EF07", 1, 4},
+                 {'2', "DF02EF16", 1, 4},  {'2', "DF04EF08", 1, 30}, {'2', "DF04EF15", 1, 8},
+                 {'1', "40", 1, 1},        {'1', "41", 2, 2},        {'1', "43", 4, 4},
+                 {'1', "44", 5, 5},        {'1', "DF02EF07", 1, 4},  {'1', "DF04EF08", 1, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.version) + " " + c.name);
+        e.LoadVersion(c.version);
+        ASSERT_EQ(e.btlv_map.count(c.name), 1u);
+        const b_tlv& g = e.btlv_map.at(c.name);
+        EXPECT_EQ(g.record_offset + 1, c.first);
+        EXPECT_EQ(g.record_offset + g.record_count, c.last);
+    }
+}
+
 bool IsHexKey(const std::string& k) {
     return k.size() == 4 && std::all_of(k.begin(), k.end(), [](char c) { return std::isxdigit((unsigned char)c) && !std::islower((unsigned char)c); });
 }
