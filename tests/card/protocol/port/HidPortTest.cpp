@@ -132,6 +132,19 @@ TEST(HidPort, LongWritesGoOutAsWholeReports) {
     EXPECT_EQ(run.lines[2][3], Padded(TerminalReply(0x7F10, kBadLength, {})));  // user data must be 64 bytes
 }
 
+TEST(HidPort, AWriteWithoutABufferFailsAndLeavesThePortOpen) {
+    CardTerminal terminal(TerminalOptions{});
+    HidBridge bridge(terminal);
+    const ClientRun run = RunClient(bridge, {"open", "USB", "4C4A0101", "", "sendnull", "10", "send",
+                                             kVersionRequestHex, "recv", "64", "3000", "close"});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 5u);
+    EXPECT_EQ(run.lines[1], (std::vector<std::string>{"send", "-1"}));
+    EXPECT_EQ(run.lines[2], (std::vector<std::string>{"send", "64"}));
+    EXPECT_EQ(run.lines[3], (std::vector<std::string>{"recv", "64", "64", Padded(VersionReply())}));
+    EXPECT_EQ(run.lines[4], (std::vector<std::string>{"close", "0"}));
+}
+
 TEST(HidPort, SilenceTimesOutAndAMissingDeviceDoesNotOpen) {
     Fault silence = ParseFault("silence@all");
     TerminalOptions o;

@@ -4,6 +4,7 @@
  *   quenvo_port_client OUT STEP...
  *   open TYPE PARA EXT   OpenPort ("-" for a null ExtendPara); "open H EXT"
  *   send HEX             SendBuff on the last handle; "send R"
+ *   sendnull N           SendBuff of N bytes from no buffer; "send R"
  *   recv N MS            RecvBuff until N bytes or MS ms; "recv COUNT LAST HEX"
  *   close                ClosePort; "close R"
  * Results go to OUT, one line per step. */
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
         } else if (step == "send" && i + 1 < argc) {
             std::vector<unsigned char> b = FromHex(argv[++i]);
             std::fprintf(out, "send %ld\n", SendBuff(handle, b.data(), b.size()));
+        } else if (step == "sendnull" && i + 1 < argc) {
+            std::fprintf(out, "send %ld\n", SendBuff(handle, nullptr, std::strtoul(argv[++i], nullptr, 10)));
         } else if (step == "recv" && i + 2 < argc) {
             const size_t want = std::strtoul(argv[i + 1], nullptr, 10);
             const auto limit = std::chrono::milliseconds(std::atol(argv[i + 2]));

@@ -99,6 +99,19 @@ TEST_F(SerialPort, ExchangesAFrameAssembledFromSplitReads) {
     EXPECT_EQ(ClosePort(h), 0);
 }
 
+TEST_F(SerialPort, ATransferWithoutABufferFailsAndLeavesThePortOpen) {
+    Start();
+    const long h = OpenPort(kPortType, "115200", nullptr);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(SendBuff(h, nullptr, 4), -1);
+    Bytes request = kVersionRequest;
+    ASSERT_EQ(SendBuff(h, request.data(), request.size()), long(request.size()));
+    const Bytes expected = TerminalReply(0x7F01, kOk, Bytes(kVersionText, kVersionText + strlen(kVersionText)));
+    EXPECT_EQ(RecvBuff(h, nullptr), -1);
+    EXPECT_EQ(Receive(h, expected.size(), 3000), expected);  // nothing of the reply was taken
+    EXPECT_EQ(ClosePort(h), 0);
+}
+
 TEST_F(SerialPort, SharesAnOpenPortAndWritesTheExtraBytesOnce) {
     Start();
     /* The extra bytes are the version request itself, so the terminal logs them. */
