@@ -6,6 +6,7 @@
  *   initcomm:PORT  inittty:PORT:BAUD  close  auth  read[:DIR]  readext[:DIR]
  *   finger  samid  ver  cardid  acardid  trans:HEX:MS  other:HEX:MS  path
  *   info:SECONDS[:BMP]  open:KIND:INDEX  hid  closeusb  devs  count:VVVV:PPPP  outep  kind
+ *   (devs: a line "dev BUS DEVICE VVVV:PPPP NAME FD" per table entry)
  *   params:BAUD:DATA:STOP:PARITY  send:HEX  sendn:N  recv:LENGTH  cmd:NAME
  * read writes DIR/text, DIR/photo and DIR/bmp; data is printed in hex, text
  * records as hex of their GBK bytes. */
@@ -115,9 +116,9 @@ std::string Call(const std::vector<std::string>& a) {
         for (const UsbDevEntry& e : usb_devs) {
             if (!e.used) continue;
             char line[4200];
-            std::snprintf(line, sizeof line, "\ndev %d %d %04X:%04X %s", e.busnum, e.devnum,
+            std::snprintf(line, sizeof line, "\ndev %d %d %04X:%04X %s %d", e.busnum, e.devnum,
                           e.descriptor[8] | e.descriptor[9] << 8, e.descriptor[10] | e.descriptor[11] << 8,
-                          e.sysfs_name);
+                          e.sysfs_name, e.fd);
             lines += line;
         }
         return "0" + lines;

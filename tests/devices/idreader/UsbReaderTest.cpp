@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +231,30 @@ TEST(FqxUsb, DeviceTableRules) {
     EXPECT_EQ(Find(lines, "count").result, "2");
     EXPECT_EQ(Find(lines, "count", 1).result, "1");  // the root hub's descriptor has ids 0000:0000
     EXPECT_EQ(Find(lines, "count", 2).result, "0");
+}
+
+/* A table entry holds its device's open file while the device is open, and
+ * -1 before the open and after the close. */
+TEST(FqxUsb, TheTableHoldsTheOpenFileWhileTheDeviceIsOpen) {
+    IdReader reader(Portrait());
+    ReaderUsb usb;
+    usb.Add(reader, Kind(4, 2, 1));
+    usb.AddOther(0x1234, 0x5678, 1, 3, 2);
+    const std::vector<Line> lines = Probe(usb, {"open:4:0", "devs", "closeusb", "devs"});
+    ASSERT_EQ(Find(lines, "open").result, "0");
+    std::vector<std::string> open, closed;
+    int at = 0;
+    for (const Line& l : lines) {
+        if (l.name == "closeusb") at = 1;
+        if (l.name == "dev") (at ? closed : open).push_back(l.data.at(1) + " " + l.data.at(3));
+    }
+    std::sort(open.begin(), open.end());
+    std::sort(closed.begin(), closed.end());
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[1], "1234:5678 -1");
+    EXPECT_EQ(open[0].substr(0, 10), "0400:C35A ");
+    EXPECT_GE(std::atoi(open[0].c_str() + 10), 0) << open[0];
+    EXPECT_EQ(closed, (std::vector<std::string>{"0400:C35A -1", "1234:5678 -1"}));
 }
 
 /* A device whose descriptor attribute is shorter than 18 bytes stays in the
