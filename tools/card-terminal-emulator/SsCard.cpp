@@ -423,7 +423,9 @@ Bytes SsCard::InitForPurchase(const Bytes& data) {
     answer = Concat(answer, p.counter);
     answer.push_back(kPurchaseKeyVersion);
     answer.push_back(uint8_t(setup_.environment));  // algorithm identifier
-    return WithSw(Concat(answer, p.random));
+    answer = Concat(answer, p.random);
+    if (setup_.initPurchaseBytes > 0 && setup_.initPurchaseBytes < answer.size()) answer.resize(setup_.initPurchaseBytes);
+    return WithSw(answer);
 }
 
 Bytes SsCard::Debit(const Bytes& data) {

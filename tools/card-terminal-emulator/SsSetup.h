@@ -43,6 +43,7 @@ struct SsSetup {
                                            // RESPONSE in parts of this size
     bool wrongLe = false;                  // a READ whose Le is not the data's length answers 6C xx
     bool bareInternalAuth = false;         // INTERNAL AUTHENTICATE answers 90 00 without its cryptogram
+    size_t initPurchaseBytes = 0;          // > 0: INITIALIZE FOR PURCHASE answers only this many of its 22 bytes
     /* The PSAM. */
     bool psam = true;
     std::set<int> psamEnvironments = {1, 2, 3};  // its applications sx1, sx2, sx3

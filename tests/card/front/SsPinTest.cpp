@@ -47,6 +47,13 @@ size_t Sent(const SsReader& r, const std::string& prefix) {
     return size_t(std::count_if(card.begin(), card.end(), [&](const std::string& a) { return a.rfind(prefix, 0) == 0; }));
 }
 
+/* The log of the last call of fn, from its opening line on. */
+std::string LastCallLog(const SsReader& r, const std::string& fn) {
+    const std::string log = r.Log();
+    const size_t at = log.rfind("[" + fn + "(");
+    return at == std::string::npos ? std::string() : log.substr(at);
+}
+
 TEST(SsPin, VerifyOutcomes) {
     emu::SsSetup lastTry = Card(), refusing = Card();
     lastTry.pinTries = 1;
@@ -75,6 +82,15 @@ TEST(SsPin, VerifyOutcomes) {
         EXPECT_EQ(Sent(reader, "00200000"), c.verifies);
         EXPECT_TRUE(reader.Released());
     }
+    /* A card type outside 1 to 4 is refused with its text before any command. */
+    for (const int iType : {0, 5}) {
+        SCOPED_TRACE(iType);
+        SsReader reader(Card());
+        std::vector<char> out(kOut, 0);
+        EXPECT_EQ(reader.Fn<TypeFn>("iVerifyPIN")(iType, out.data()), -14);
+        EXPECT_EQ(FromGb(Text(out)), "（发给动态库的）命令参数错");
+        EXPECT_TRUE(reader.Commands("card").empty());
+    }
 }
 
 TEST(SsPin, ChangeFromThePinPad) {
@@ -99,7 +115,10 @@ TEST(SsPin, ReloadAndUnblockWithThePsam) {
     EXPECT_EQ(reader.emu().SsPin(), "123456");
     EXPECT_EQ(Call1(reader, "iVerifyPIN").result, -52) << "blocked now";
     EXPECT_EQ(RunWithCard(reader, "iUnblockPIN", Card()).result, 0);
+    EXPECT_NE(LastCallLog(reader, "iUnblockPIN").find("pOutInfo = (0 bytes)"), std::string::npos)
+        << "a success closes its log by the output's length";
     EXPECT_EQ(RunWithCard(reader, "iReloadPIN", Card()).result, 0);
+    EXPECT_NE(LastCallLog(reader, "iReloadPIN").find("pOutInfo = (0 bytes)"), std::string::npos);
     EXPECT_EQ(reader.emu().SsPin(), "13579");
     EXPECT_EQ(Call1(reader, "iVerifyPIN").result, 0) << "the reloaded PIN";
     emu::SsSetup other = Card();

@@ -211,6 +211,28 @@ TEST(SsPurse, TheTwoStepsWithTheSecurityModule) {
     EXPECT_EQ(reader.Fn<StepKeyFn>("iDoDebit_HSM_Step2")((serial + "|20240601101112|" + mac1 + "|").c_str(), out.data()), -992);
 }
 
+/* Step 1 hands out the card's random from bytes 19 to 22 of its answer to
+ * INITIALIZE FOR PURCHASE: an answer one byte shorter is refused and the
+ * session released. */
+TEST(SsPurse, StepOneNeedsTheWholePurchaseAnswer) {
+    for (const size_t bytes : {size_t(21), size_t(22)}) {
+        SCOPED_TRACE(bytes);
+        emu::SsSetup s = Card();
+        s.initPurchaseBytes = bytes;
+        SsReader reader(s);
+        std::vector<char> out(kOut, 0);
+        const long r = reader.Fn<PayFn>("iDoDebit_HSM_Step1")(1, CardInfoOf(s).c_str(), "2.00|0.00|20240601101112|",
+                                                              out.data());
+        if (bytes == 22) {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(Fields(Text(out)).size(), 8u);
+        } else {
+            EXPECT_NE(r, 0);
+            EXPECT_TRUE(reader.Released());
+        }
+    }
+}
+
 TEST(SsPurse, TheTransactionRecords) {
     const emu::SsSetup s = Card();
     SsReader reader(s);

@@ -229,6 +229,29 @@ TEST(JpegCompression, KeepsSizeAndUprightnessForPaddedRows) {
     }
 }
 
+/* A side of 65,500 pixels, libjpeg's largest, is compressed; one more is
+ * refused as a bad header. */
+TEST(JpegCompression, SidesUpToTheLargestJpegDimension) {
+    const struct {
+        int width, height;
+        long result;
+    } cases[] = {{65500, 1, 0}, {65501, 1, -5}, {1, 65500, 0}, {1, 65501, -5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const Bytes bmp = Bmp(c.width, c.height);
+        Bytes jpeg(1 << 20);
+        long length = 0;
+        ASSERT_EQ(BmpBuffer2JpgBuffer(bmp.data(), long(bmp.size()), jpeg.data(), long(jpeg.size()), &length, 70),
+                  c.result);
+        if (c.result != 0) continue;
+        jpeg.resize(size_t(length));
+        int w = 0, h = 0, red = 0, blue = 0;
+        Decode(jpeg, &w, &h, &red, &blue);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
 TEST(JpegCompression, RefusesBadPicturesAndAJpegThatDoesNotFit) {
     vexo_test::TempDir dir;
     Bytes bmp = Bmp(102, 126);
