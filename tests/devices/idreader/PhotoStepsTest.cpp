@@ -16,10 +16,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "AllocatedBytes.h"
 #include "DevicePhotos.h"
 #include "FailingAllocations.h"
+#include "ShapeEncoder.h"
 #include "StepDecode.h"
 #include "TempDir.h"
 
@@ -95,6 +98,7 @@ TEST(FqxPhotoSteps, SetUpFromTheStreamHead) {
         WltInitDecoderContext(&ctx);
         ASSERT_EQ(CreateStoreStruct(&ctx), 1) << int(c.header);
         EXPECT_EQ(ctx.readPosition, 7);
+        EXPECT_EQ(ctx.bitsPerSample, 8);
         EXPECT_EQ(ctx.componentCount, c.components);
         EXPECT_EQ(ctx.labelMode, c.labelMode);
         EXPECT_EQ(ctx.levels, c.levels);
@@ -125,6 +129,19 @@ TEST(FqxPhotoSteps, SetUpFromTheStreamHead) {
         EXPECT_EQ(ctx.failed, 1);
         EXPECT_EQ(ctx.stream, nullptr);
         EXPECT_EQ(ctx.output, nullptr);
+    }
+    /* A side of one pixel is a picture; a side of none is refused. */
+    for (const auto& [width, height, made] : {std::tuple<int, int, int>{1, 126, 1}, {102, 1, 1}, {0, 126, 0}, {102, 0, 0}}) {
+        const unsigned char head[7] = {'W', 'L', uint8_t(width), 0, uint8_t(height), 0, 0xC0};
+        std::memcpy(WltData, head, sizeof head);
+        WltDecoderContext ctx{};
+        WltInitDecoderContext(&ctx);
+        EXPECT_EQ(CreateStoreStruct(&ctx), made) << width << " x " << height;
+        EXPECT_EQ(ctx.paddedWidth, made ? width : 0);
+        EXPECT_EQ(ctx.paddedHeight, made ? height : 0);
+        freeMD4H1(&ctx);
+        freeMD4H2(&ctx);
+        ::operator delete(ctx.stream);
     }
 }
 
@@ -212,6 +229,23 @@ TEST(FqxPhotoSteps, NumbersBitByBit) {
     ASSERT_EQ(CreateLittle2DTable(&t.ctx, &t.decoder, 5), 1);
     EXPECT_EQ(WltDecodeBits(&s.decoder, 1), WltDecodeSymbol(&t.decoder, t.decoder.bitModel));
     EXPECT_EQ(s.decoder.c, t.decoder.c);
+    /* The count is taken modulo 32: 34 bits are two decisions, 40 eight, 33 one. */
+    for (const auto& [n, same] : {std::pair<int, int>{34, 2}, {40, 8}, {33, 1}}) {
+        /* One section at a time: the stream's read position is shared. */
+        WltInt value[2], a[2], c[2], state[2];
+        for (int k = 0; k < 2; ++k) {
+            Section one({0x6F, 0x9C, 0x41, 0x07, 0xE2});
+            ASSERT_EQ(CreateLittle2DTable(&one.ctx, &one.decoder, 5), 1);
+            value[k] = WltDecodeBits(&one.decoder, uint8_t(k == 0 ? n : same));
+            a[k] = one.decoder.a;
+            c[k] = one.decoder.c;
+            state[k] = one.decoder.bitModel->state[0];
+        }
+        EXPECT_EQ(value[0], value[1]) << n;
+        EXPECT_EQ(a[0], a[1]) << n;
+        EXPECT_EQ(c[0], c[1]) << n;
+        EXPECT_EQ(state[0], state[1]) << n;
+    }
 }
 
 TEST(FqxPhotoSteps, ModelTreesInPreorder) {
@@ -240,6 +274,19 @@ TEST(FqxPhotoSteps, ModelTreesInPreorder) {
         EXPECT_EQ(InitFifthsTable(model, 0, 1), -1);
         deleteN1CH(model);
     }
+    /* One symbol: its arrays and no tree node; none: an empty model. Both 1. */
+    WltAdaptiveModel* model = static_cast<WltAdaptiveModel*>(::operator new(sizeof(WltAdaptiveModel)));
+    ASSERT_EQ(New5SmallTable(model, 1), 1);
+    ASSERT_NE(model->count, nullptr);
+    EXPECT_EQ(model->count[0], 1);
+    EXPECT_EQ(model->qe[0], 0x5A1D);
+    EXPECT_EQ(model->tree[0][0], int16_t(0xEFEF));
+    deleteN1CH(model);
+    model = static_cast<WltAdaptiveModel*>(::operator new(sizeof(WltAdaptiveModel)));
+    EXPECT_EQ(New5SmallTable(model, 0), 1);
+    EXPECT_EQ(model->count, nullptr);
+    EXPECT_EQ(model->tree, nullptr);
+    deleteN1CH(model);
 }
 
 /* Releasing a label's models empties the slots of every plane record, so
@@ -259,6 +306,106 @@ TEST(FqxPhotoSteps, ReleasedModelSlotsAreEmptied) {
         for (const WltPlaneRecord& record : records)
             for (WltAdaptiveModel* model : record.models) EXPECT_EQ(model, nullptr);
     }
+}
+
+/* Releasing the models frees them: made and released over and over, they
+ * leave the heap as it was. */
+TEST(FqxPhotoSteps, ReleasedModelsAreFreed) {
+    WltPlaneRecord records[3] = {};
+    WltDecoderContext ctx{};
+    ctx.componentCount = 3;
+    for (int k = 0; k < 3; ++k) ctx.components[k] = &records[k];
+    WltCreatePlaneModels(&ctx);
+    deleteNXMemory(&ctx);
+    const size_t before = test_support::AllocatedBytes();
+    for (int i = 0; i < 500; ++i) {
+        WltCreatePlaneModels(&ctx);
+        deleteNXMemory(&ctx);
+    }
+    const size_t after = test_support::AllocatedBytes();
+    EXPECT_LE(after, before + test_support::kCountSlack) << "bytes kept: " << after - before;
+}
+
+/* The shape section's 4-byte length is little-endian and signed: 0x80 in
+ * its last byte makes it negative (nothing loaded), 0x40 makes it larger
+ * than any section (the context fails). */
+TEST(FqxPhotoSteps, ShapeSectionLength) {
+    const struct {
+        unsigned char field[4];
+        WltInt length;
+        int failed;
+        WltInt loaded;
+    } cases[] = {{{3, 0, 0, 0}, 3, 0, 3},
+                 {{3, 0, 0, 0x80}, WltInt(int32_t(0x80000003u)), 0, 0},
+                 {{3, 0, 0, 0x40}, 65535, 1, 0},
+                 {{0, 1, 0, 0}, 256, 0, 256}};
+    std::vector<unsigned char> stream(102 * 126 * 3, 0);
+    for (const auto& c : cases) {
+        std::memset(WltData, 0x5C, sizeof WltData);
+        std::memcpy(WltData + 10, c.field, 4);
+        WltDecoderContext ctx{};
+        WltInitDecoderContext(&ctx);
+        ctx.stream = stream.data();
+        ctx.readPosition = 10;
+        std::fill(stream.begin(), stream.end(), 0);
+        EXPECT_EQ(WriteDataToStrStream(&ctx), c.length) << c.length;
+        EXPECT_EQ(ctx.failed, c.failed) << c.length;
+        EXPECT_EQ(oStreamWritePos, c.loaded) << c.length;
+        EXPECT_EQ(ctx.readPosition, 14 + c.loaded) << c.length;
+        EXPECT_EQ(std::count(stream.begin(), stream.end(), 0x5C), c.loaded) << c.length;
+    }
+}
+
+/* The shape's contours: 20 are kept, a 21st fails the work set. */
+TEST(FqxPhotoSteps, ShapeOfMoreContoursThanTheListHolds) {
+    for (int contours : {20, 21}) {
+        welkor_enc::Shape shape;
+        shape.background[0] = 0x40;
+        for (int i = 0; i < contours; ++i) {
+            welkor_enc::Contour c;
+            c.x = 10 + 2 * i;
+            c.y = 10;
+            c.codes = {0, 2, 4, 6};
+            shape.contours.push_back(c);
+        }
+        std::vector<unsigned char> section = welkor_enc::EncodeShape(shape);
+        const WltInt length = WltInt(section.size());
+        section.resize(section.size() + 64, 0);
+        WltDecoderContext ctx{};
+        ctx.stream = section.data();
+        iStreamReadPos = 0;
+        WltQmDecoder decoder{};
+        ASSERT_EQ(CreateLittle2DTable(&ctx, &decoder, length), 1);
+        WltMaskWorkSet* work = static_cast<WltMaskWorkSet*>(::operator new(sizeof(WltMaskWorkSet)));
+        std::memset(work, 0, sizeof *work);
+        WltRowTable colours{};
+        ASSERT_EQ(InitFirstN14H3DTable(&colours, 102, 126, 24), 1);
+        CreateOtherN14H3DTable(work, &colours);
+        ASSERT_EQ(work->failed, 0);
+        WltInt kind = -1;
+        DataProcess(&decoder, &kind, work);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(work->flatColour, 0x40);
+        EXPECT_EQ(work->failed, contours > 20 ? 1 : 0) << contours;
+        EXPECT_EQ(work->contours.count, contours > 20 ? 0 : 20) << contours;
+        free_MD4H_25(&decoder);
+        deleteN90H(work);
+        ::operator delete(colours.data);
+        ::operator delete(colours.rowPointers);
+    }
+}
+
+/* The in-memory writer appends: each write goes behind the one before. */
+TEST(FqxPhotoSteps, MemoryWriterAppends) {
+    WltStreamRecord out{};
+    const unsigned char first[6] = {1, 2, 3, 4, 5, 6}, second[3] = {7, 8, 9};
+    EXPECT_EQ(WltMemWrite(first, 2, 3, &out), 6);
+    EXPECT_EQ(WltMemWrite(second, 1, 3, &out), 3);
+    EXPECT_EQ(out.position, 9);
+    EXPECT_EQ(out.size, 9);
+    EXPECT_GE(out.capacity, 9);
+    EXPECT_EQ(std::vector<unsigned char>(out.buffer, out.buffer + 9), (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    std::free(out.buffer);
 }
 
 /* A stream without a shape whose label section has length field n: every
