@@ -2,6 +2,8 @@
  * and the file-name helpers. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Buffers.h"
@@ -24,6 +26,31 @@ TEST(WelkorAux, UnsharpMaskingKeepsAUniformPlane) {
     EXPECT_LT(out[1][3], 100);
     EXPECT_GT(out[1][4], 150);
     EXPECT_EQ(out[1][0], 100);
+}
+
+/* One bright pixel: each of the eight neighbours sees it at its own offset,
+ * weighed by its distance (4/9 for the 3 x 3 window). */
+TEST(WelkorAux, UnsharpMaskingWeighsEachNeighbourByItsOffset) {
+    const int offsets[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    double w[8], total = 0;
+    for (int i = 0; i < 8; ++i) {
+        w[i] = std::exp(-(offsets[i][0] * offsets[i][0] + offsets[i][1] * offsets[i][1]) / (4 / 9.0));
+        total += w[i];
+    }
+    welkor::Buf2D<unsigned char> in(5, 5), out(5, 5);
+    in.Fill(100);
+    in[2][2] = 200;
+    UnsharpMasking(3, 0.7, 2, in.rows(), out.rows(), 5, 5);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            const double p = in[r][c];
+            double sum = 0;
+            for (int i = 0; i < 8; ++i)
+                sum += in[std::clamp(r + offsets[i][1], 0, 4)][std::clamp(c + offsets[i][0], 0, 4)] * w[i];
+            const double value = (p - (p + sum) * 0.7 / (1 + total)) / 0.3;
+            EXPECT_EQ(out[r][c], static_cast<int>(std::clamp(std::trunc(0.5 + value), 0.0, 255.0))) << r << "," << c;
+        }
+    EXPECT_EQ(out[1][2], 83);  /* the pixel above: 100 - 70 e^(-9/4) / (0.3 (1 + W)) = 83.2 */
 }
 
 TEST(WelkorAux, SharpenFiltersEachChannel) {

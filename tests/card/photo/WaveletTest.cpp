@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Context.h"
@@ -218,6 +219,29 @@ TEST(WelkorWavelet, OnePlanServesEveryPlane) {
         }
         for (int r = 0; r < 64; ++r)
             for (int c = 0; c < 96; ++c) ASSERT_EQ(final_mask[r][c], mask[r][c]);
+    }
+}
+
+/* Whole lines of 8k + 2 samples, rows and columns: their last vector of
+ * samples reaches furthest past the line, and stays in the plan's lines. */
+TEST(WelkorWavelet, PlanOfLinesOfEveryVectorRemainder) {
+    std::mt19937 rng(35);
+    for (const auto& size : {std::pair{98, 6}, std::pair{6, 98}, std::pair{10, 10}, std::pair{26, 4}}) {
+        const int width = size.first, height = size.second;
+        matrix_t mask(width, height), coefficients(width, height), decomposed;
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                mask[r][c] = 1;
+                coefficients[r][c] = static_cast<int32_t>(rng() % 512) - 256;
+            }
+        welkor::do_IDWT_Mask(mask, 1, decomposed);
+        welkor::SynthesisPlan plan;
+        welkor::FormSynthesisPlan(decomposed, 1, plan, nullptr);
+        matrix_t planned = coefficients;
+        welkor::RunSynthesisPlan(plan, planned);
+        const matrix_t expected = LineByLineInverse(coefficients, decomposed, 1);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) ASSERT_EQ(planned[r][c], expected[r][c]) << width << "x" << height;
     }
 }
 
