@@ -1,6 +1,8 @@
 /* Loading the front library: the libraries beside it, the version, the log
  * and the swap of the protocol library. */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FrontTree.h"
 
@@ -83,6 +85,49 @@ TEST(FrontLibrary, LogsOnlyIntoAFileThatExists) {
               std::string::npos);
     EXPECT_NE(log.find("[LoadTelvaneKeyboard(DllFileName = " + tree.lib("libTelvaneKeyboard.so") + ")]"),
               std::string::npos);
+}
+
+/* The files beside the library are found through its folder when the folder
+ * and its terminator fit the 512 bytes kept for it: a folder of 511
+ * characters gives the protocol library beside it. A folder of 512 is not
+ * kept, and those files are then named bare: the log file is the current
+ * directory's. The long folder ends in a link to the tree's own. */
+TEST(FrontLibrary, AFolderThatFillsItsBufferIsNotKept) {
+    for (const size_t length : {size_t(511), size_t(512)}) {
+        SCOPED_TRACE(length);
+        FrontTree tree;
+        std::string folder = tree.root();
+        while (length - folder.size() > 203) {
+            folder += "/" + std::string(200, 'd');
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        }
+        folder += "/" + std::string(length - folder.size() - 2, 'L');
+        ASSERT_EQ(symlink((tree.root() + "/lib").c_str(), folder.c_str()), 0);
+        folder += "/";
+        ASSERT_EQ(folder.size(), length);
+        vexo_test::TempDir cwd;
+        vexo_test::WriteFile(cwd.file("log.txt"), "");
+        char previous[4096] = {0};
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+        void* handle = dlopen((folder + "libCardeon.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        const std::string error = handle ? "" : dlerror();
+        char version[64] = {0}, description[64] = {0};
+        if (handle) {
+            auto info = reinterpret_cast<InfoFn*>(dlsym(handle, "GetLibraryInfo"));
+            if (info) info(version, description);
+            dlclose(handle);
+        }
+        ASSERT_EQ(chdir(previous), 0);
+        ASSERT_NE(handle, nullptr) << error;
+        const std::string here = vexo_test::ReadFile(cwd.file("log.txt"));
+        if (length == 511) {
+            EXPECT_STREQ(version, "V3.20.18") << "the protocol library beside it";
+            EXPECT_EQ(here, "");
+        } else {
+            EXPECT_NE(here.find("[LoadTelvane(DllFileName = libTelvane.so)]"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace
