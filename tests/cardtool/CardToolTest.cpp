@@ -197,22 +197,34 @@ TEST(CardTool, FailureReplies) {
     EXPECT_EQ(noLibrary.Start("SS1").out, "0");
 }
 
-TEST(CardTool, TheGa467ReaderOnUsbIsOpenedFirst) {
-    FrontTree tree;
-    tree.Remove("Cardeon.ini");
+/* The emulated terminal as the GA 467 reader on USB HID. */
+emu::TerminalOptions Ga467UsbReader() {
     emu::TerminalOptions o;
     o.pieceSize = emu::kHidReportSize;
     o.usbVendorId = emu::kGa467ReaderVendorId;
     o.usbProductId = emu::kGa467ReaderProductId;
+    return o;
+}
+
+/* The tool's standard output for the mode, run over the bridge's reader. */
+std::string RunOverUsb(emu::HidBridge& bridge, const FrontTree& tree, const std::string& mode,
+                       const std::vector<std::string>& env = {}) {
+    vexo_test::TempDir out;
+    EXPECT_EQ(bridge.Run({"/bin/sh", "-c", "'" + tree.root() + "/VexoReadSSCard' " + mode + " > '" + out.file("out.txt") + "'"},
+                         env, 60000),
+              1);
+    return vexo_test::ReadFile(out.file("out.txt"));
+}
+
+TEST(CardTool, TheGa467ReaderOnUsbIsOpenedFirst) {
+    FrontTree tree;
+    tree.Remove("Cardeon.ini");
+    emu::TerminalOptions o = Ga467UsbReader();
     o.cards.photo = PortraitMessage();
     emu::CardTerminal terminal(o);
     emu::HidBridge bridge(terminal);
-    vexo_test::TempDir out;
-    EXPECT_EQ(bridge.Run({"/bin/sh", "-c", "'" + tree.root() + "/VexoReadSSCard' SS1 > '" + out.file("out.txt") + "'"},
-                         {}, 60000),
-              1);
     const std::string jpeg = ExpectedPhotoJpeg(PortraitMessage(), tree.lib("libWelkor.so"));
-    EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), Ss1Line(emu::ResidentHolder(), jpeg));
+    EXPECT_EQ(RunOverUsb(bridge, tree, "SS1"), Ss1Line(emu::ResidentHolder(), jpeg));
     // The GA 467 commands: find, select, read.
     std::vector<std::string> commands;
     for (const std::string& r : terminal.Requests()) commands.push_back(r.substr(0, 10) + r.substr(14, 4));
@@ -228,6 +240,11 @@ unsigned SeedForHandle(int handle) {
     }
 }
 
+/* The tool's environment that makes the port library draw the handle. */
+std::vector<std::string> HandleSeed(int handle) {
+    return {std::string("LD_PRELOAD=") + CARDTOOL_SEED_PRELOAD, "VEXO_TEST_RAND_SEED=" + std::to_string(SeedForHandle(handle))};
+}
+
 TEST(CardTool, TheUsbReaderIsReadWhateverHandleItsPortLibraryDraws) {
     /* The handle is valid from 1 on: the lowest, the next and the highest
      * that the port library can draw each give the card's line. */
@@ -235,21 +252,12 @@ TEST(CardTool, TheUsbReaderIsReadWhateverHandleItsPortLibraryDraws) {
         SCOPED_TRACE(handle);
         FrontTree tree;
         tree.Remove("Cardeon.ini");
-        emu::TerminalOptions o;
-        o.pieceSize = emu::kHidReportSize;
-        o.usbVendorId = emu::kGa467ReaderVendorId;
-        o.usbProductId = emu::kGa467ReaderProductId;
+        emu::TerminalOptions o = Ga467UsbReader();
         o.cards.photo = PortraitMessage();
         emu::CardTerminal terminal(o);
         emu::HidBridge bridge(terminal);
-        vexo_test::TempDir out;
-        const std::vector<std::string> env = {std::string("LD_PRELOAD=") + CARDTOOL_SEED_PRELOAD,
-                                              "VEXO_TEST_RAND_SEED=" + std::to_string(SeedForHandle(handle))};
-        EXPECT_EQ(bridge.Run({"/bin/sh", "-c", "'" + tree.root() + "/VexoReadSSCard' SS1 > '" + out.file("out.txt") + "'"},
-                             env, 60000),
-                  1);
         const std::string jpeg = ExpectedPhotoJpeg(PortraitMessage(), tree.lib("libWelkor.so"));
-        EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), Ss1Line(emu::ResidentHolder(), jpeg));
+        EXPECT_EQ(RunOverUsb(bridge, tree, "SS1", HandleSeed(handle)), Ss1Line(emu::ResidentHolder(), jpeg));
     }
 }
 
@@ -270,21 +278,11 @@ TEST(CardTool, EveryModeReadsOverTheUsbReaderOfHandleOne) {
         SCOPED_TRACE(c.mode);
         FrontTree tree;
         tree.Remove("Cardeon.ini");
-        emu::TerminalOptions o;
-        o.pieceSize = emu::kHidReportSize;
-        o.usbVendorId = emu::kGa467ReaderVendorId;
-        o.usbProductId = emu::kGa467ReaderProductId;
+        emu::TerminalOptions o = Ga467UsbReader();
         o.cards.ss.place = c.place;
         emu::CardTerminal terminal(o);
         emu::HidBridge bridge(terminal);
-        vexo_test::TempDir out;
-        const std::vector<std::string> env = {std::string("LD_PRELOAD=") + CARDTOOL_SEED_PRELOAD,
-                                              "VEXO_TEST_RAND_SEED=" + std::to_string(SeedForHandle(1))};
-        EXPECT_EQ(bridge.Run({"/bin/sh", "-c",
-                              "'" + tree.root() + "/VexoReadSSCard' " + c.mode + " > '" + out.file("out.txt") + "'"},
-                             env, 60000),
-                  1);
-        EXPECT_EQ(vexo_test::ReadFile(out.file("out.txt")), c.reply);
+        EXPECT_EQ(RunOverUsb(bridge, tree, c.mode, HandleSeed(1)), c.reply);
     }
 }
 
