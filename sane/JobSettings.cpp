@@ -13,12 +13,17 @@ namespace {
 bool ActiveSettable(const Orvane_Scanner* s, int o) { return IsActive(s, o) && IsSettable(s, o); }
 
 template <typename G>
-void Dropout(const Orvane_Scanner* s, G& g) {
+void NoDropout(G& g) {
     g.ColorDropOut = 0;
     g.AdvanceDrop = 0;
     g.AdvanceDropMode = 0;
     g.FilterThreshold = 10;
     g.RedDropValue = g.GreenDropValue = g.BlueDropValue = 128;
+}
+
+template <typename G>
+void Dropout(const Orvane_Scanner* s, G& g) {
+    NoDropout(g);
     const char* v = s->val[OPT_COLORDROPOUT].s;
     const bool adv = s->val[OPT_ADV_COLORDROPOUT].w == 1;
     const bool quality = ValueIs(s, OPT_ADV_COLORDROPOUT_MODE, "Quality");
@@ -77,8 +82,12 @@ bool FeederHasPaper() {
 
 int GetAllJobSettings(Orvane_Scanner* s) {
     auto& a = s->adv_setting;
+    /* A kind of image the mode leaves out has no dropout: an earlier job's
+     * would pick the scanner's filter and the scan mode. */
     if (color_mode_has_gray(s)) Dropout(s, a.Gray);
+    else NoDropout(a.Gray);
     if (color_mode_has_bw(s)) Dropout(s, a.BW);
+    else NoDropout(a.BW);
     int flip = ListIndex(gFlipSideRotationMode_list, s->val[OPT_FLIP_SIDE_ROTATION].s);
     if (flip >= 0) a.FlipSide = (unsigned char)flip;
     a.EdgeCleanup = 0;

@@ -346,8 +346,9 @@ STUB_API long OvrSetParameter(DWORD, int*, void* record) {
     if (!p || p->Version != 200 || p->Size != 116) return -2005;
     g_param = *p;
     g_paramSet = true;
-    Log("OvrSetParameter XRes=%u PixelNum=%u LineNum=%u BytesPerLine=%u BitsPerPixel=%u ScanMethod=%u ScanMode=0x%X",
-        p->XRes, p->PixelNum, p->LineNum, p->BytesPerLine, p->BitsPerPixel, p->ScanMethod, p->ScanMode);
+    Log("OvrSetParameter XRes=%u PixelNum=%u LineNum=%u BytesPerLine=%u BitsPerPixel=%u ScanMethod=%u ScanMode=0x%X "
+        "ColorFilter=%u",
+        p->XRes, p->PixelNum, p->LineNum, p->BytesPerLine, p->BitsPerPixel, p->ScanMethod, p->ScanMode, p->ColorFilter);
     return 0;
 }
 
