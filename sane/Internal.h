@@ -141,7 +141,8 @@ class PageImage;
 SANE_Status ProcessPage(Orvane_Scanner* s, PageImage* page);
 SANE_Status ProcessOutput(Orvane_Scanner* s, PageImage* page);
 SANE_Status ConvertAndPublish(Orvane_Scanner* s, PageImage* page);
-/* The job's pages and output image given back (at the job's end). */
+/* The job's pages, output image and further documents of a multi-crop page
+ * given back (at the job's end). */
 void FreePages(Orvane_Scanner* s);
 
 }  // namespace ovrsane

@@ -2,6 +2,7 @@
 #include "PageImage.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "core/ImvaHot.h"
@@ -101,6 +102,15 @@ SANE_Status TakeLibraryResult(uint8_t* out, const NIDATA& ni, PageImage* page) {
 void FreePages(Orvane_Scanner* s) {
     delete s->pages;
     s->pages = nullptr;
+    /* The further documents of a multi-crop page that the job did not hand out. */
+    auto& m = s->imva_multi_image_info;
+    for (uint32_t i = 0; i < m.dwCount; ++i) {
+        if (m.pImageList) Imva_FreeMemory(m.pImageList[i]);
+        if (m.pImageInfoList) free(m.pImageInfoList[i]);
+    }
+    free(m.pImageList);
+    free(m.pImageInfoList);
+    memset(&m, 0, sizeof(m));
 }
 
 }  // namespace ovrsane

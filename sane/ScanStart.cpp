@@ -112,7 +112,6 @@ SANE_Status StartJob(Orvane_Scanner* s) {
     s->bRemainOutputMode = 0;
     s->dwOriginBytesPerLine = s->dwRemainBytesInALine = 0;
     s->bIsSplitImage_FirstPart = 1;
-    memset(&s->imva_multi_image_info, 0, sizeof(s->imva_multi_image_info));
     return SANE_STATUS_GOOD;
 }
 

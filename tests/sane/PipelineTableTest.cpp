@@ -14,6 +14,7 @@
 
 #include "EmulatedScanner.h"
 #include "SaneEnv.h"
+#include "SaneFrontEnd.h"
 #include "ScanExpect.h"
 
 using namespace vexo_test;
@@ -275,6 +276,94 @@ TEST(SanePipelineTables, MultiFeedPageAndSheetNumbers) {
         EXPECT_EQ(ReadFile(env.Home() + "/MultiFeed_vexo_adv.log"),
                   "Multi-Feed Page Number: " + std::to_string(c.number) + "\nMulti-Feed Count: 1\n");
     }
+}
+
+/* Two jobs on one handle, each of two pages with its second side blank and
+ * removed: each job logs its own blank page, counts and pages (when its
+ * cancel is taken, at the next call), and says once that its Photo matching
+ * has no profile. */
+TEST(SanePipelineTables, EachJobOnAHandleCountsAndSaysAfresh) {
+    SaneEnv env;
+    env.Driver("sides", "12");
+    env.Driver("fault", "blank@1");
+    env.Apply();
+    SaneFrontEnd fe;
+    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("color-match-type", "Photo"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("blank-page-removal", SANE_TRUE), SANE_STATUS_GOOD);
+    for (int job = 0; job < 2; ++job) {
+        SCOPED_TRACE("job " + std::to_string(job + 1));
+        testing::internal::CaptureStderr();
+        SANE_Status end;
+        EXPECT_EQ(fe.Batch(&end, 2).size(), 2u);
+        EXPECT_EQ(end, SANE_STATUS_GOOD);
+        SANE_Parameters params;
+        EXPECT_EQ(sane_get_parameters(fe.handle(), &params), SANE_STATUS_GOOD);
+        const std::string err = testing::internal::GetCapturedStderr();
+        size_t told = 0;
+        for (size_t at = err.find("colour matching Photo: no ICC profile "); at != std::string::npos;
+             at = err.find("colour matching Photo: no ICC profile ", at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << err;
+        EXPECT_EQ(ReadFile(env.Home() + "/BlankPage_vexo_adv.log"),
+                  "Blank Page Number: [ 2 ]\nBlankPageCount: 1\nJobScanPages: 2\n");
+    }
+}
+
+/* A job cancelled between the output formats of a page (colour, gray and
+ * line art of each side): the next job on the handle starts at a new page,
+ * with its first format. */
+TEST(SanePipelineTables, AJobCancelledBetweenTheFormatsOfAPageLeavesNoneForTheNext) {
+    SaneEnv env;
+    env.Driver("sides", "6");
+    env.Apply();
+    SaneFrontEnd fe;
+    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("multistream-list", "Color + Gray + BW"), SANE_STATUS_GOOD);
+    for (int job = 0; job < 2; ++job) {
+        SCOPED_TRACE("job " + std::to_string(job + 1));
+        Page page;
+        ASSERT_EQ(fe.ScanOne(&page), SANE_STATUS_GOOD);
+        EXPECT_EQ(page.params.format, SANE_FRAME_RGB);
+        EXPECT_EQ(page.params.depth, 8);
+        sane_cancel(fe.handle());
+    }
+}
+
+/* A job cancelled between the documents of a multi-crop page: the next job
+ * scans the bed again and starts at its first document, and the documents
+ * left of the first page are freed. */
+TEST(SanePipelineTables, AJobCancelledBetweenTheDocumentsOfAPageLeavesNoneForTheNext) {
+    if (!InEmulatorChild("--document angle=3,width=3.4,height=2.2,x=2.2,y=1.8,backing=dark "
+                         "--also-document angle=-5,width=2.6,height=3.6,x=5.8,y=2.7,backing=dark"))
+        return;
+    EmulatedScanner scanner;
+    scanner.env.Apply();
+    SaneFrontEnd fe;
+    ASSERT_EQ(fe.Open(""), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", "Flatbed"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("flatbed-multi-crop", SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("br-x", SANE_FIX(200)), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("br-y", SANE_FIX(250)), SANE_STATUS_GOOD);
+    Page first, again;
+    ASSERT_EQ(fe.ScanOne(&first), SANE_STATUS_GOOD);
+    sane_cancel(fe.handle());
+    ASSERT_EQ(fe.ScanOne(&again), SANE_STATUS_GOOD);
+    sane_cancel(fe.handle());
+    EXPECT_EQ(again.params.pixels_per_line, first.params.pixels_per_line);
+    EXPECT_EQ(again.params.lines, first.params.lines);
+    fe.Close();
 }
 
 /* Colour matching "Document", the default, puts the document curve on
