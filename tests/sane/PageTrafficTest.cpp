@@ -108,3 +108,25 @@ TEST(SanePageTraffic, CopiesOfEachOutputImage) {
         }
     }
 }
+
+/* The crop on the USB scanner: the transfer block starts at the 100 mm asked
+ * for and grows with the A4 sheet in two steps of 10 MiB (colour at 300 dpi,
+ * a page of more than 10 MiB), and the clear of all it grew by counts too. */
+TEST(SanePageTraffic, AGrownTransferBlockCountsItsWholeClear) {
+    setenv("SANE_DEBUG_VEXO_ADV", "3", 1);
+    EmulatedScanner scanner(Link::Usb);
+    std::string err;
+    const int status = scanner.Scanimage(
+        "--feeder 1", "--source 'ADF Front' --mode Color --resolution 300 -y 100 --autocropdeskew=yes --batch=page%d.pnm",
+        &err);
+    unsetenv("SANE_DEBUG_VEXO_ADV");
+    ASSERT_EQ(status, 0) << err;
+    const std::vector<Traffic> traffic = TrafficOf(err);
+    ASSERT_EQ(traffic.size(), 1u) << err;
+    const PnmImage page = ReadPnm(scanner.env.Root() + "/page1.pnm");
+    printf("%u copies of %llu bytes, %llu cleared, %llu read; page %d x %d\n", traffic[0].copies, traffic[0].copied,
+           traffic[0].cleared, traffic[0].read, page.width, page.height);
+    ASSERT_GT(page.data.size(), 10u << 20) << "the page is larger than a step of the block";
+    EXPECT_EQ(traffic[0].read, page.data.size());
+    EXPECT_GE(traffic[0].cleared, traffic[0].read);
+}
