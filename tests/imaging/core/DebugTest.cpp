@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -138,6 +142,94 @@ TEST(DebugFolder, EachOpenRefusesAFolderThatIsNotPrivate) {
     EXPECT_EQ(log.find("second\n"), std::string::npos) << log;
     EXPECT_NE(log.find("third\n"), std::string::npos) << log;
     imva::DebugVarInitilize(0, "");
+}
+
+/* A file planted in a private folder is refused (-1) and named on the
+ * standard error with the reason, once a path however it is spelt, under
+ * the writer's name. */
+TEST(DebugFile, ARefusedFileIsNamedOnceWithItsReason) {
+    TempDir dir; /* mode 0700 */
+    TempDir elsewhere;
+    const std::string victim = elsewhere.file("victim");
+    vexo_test::WriteFile(victim, "keep");
+    int reader = -1; /* the reading end of a FIFO, held open during the call */
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::string reason;
+        std::function<void(const std::string& path)> plant;
+    };
+    const Case cases[] = {
+        {"link.log", false, "it is a symbolic link",
+         [&](const std::string& p) { ASSERT_EQ(symlink(victim.c_str(), p.c_str()), 0); }},
+        {"second.log", false, "it has 2 names", [&](const std::string& p) { ASSERT_EQ(link(victim.c_str(), p.c_str()), 0); }},
+        {"fifo.log", false, "it is not a regular file", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"read-fifo.log", false, "it is not a regular file",
+         [&](const std::string& p) {
+             ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+             ASSERT_GE(reader = open(p.c_str(), O_RDONLY | O_NONBLOCK), 0);
+         }},
+        {"folder.log", false, std::strerror(EISDIR), [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+        {"theirs.log", true, "it is owned by user 4242",
+         [](const std::string& p) {
+             vexo_test::WriteFile(p, "theirs");
+             ASSERT_EQ(chown(p.c_str(), 4242, 4242), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("not root: another user's file cannot be planted: case %s skipped\n", c.name);
+            continue;
+        }
+        c.plant(dir.file(c.name));
+        if (testing::Test::HasFatalFailure()) return;
+        testing::internal::CaptureStderr();
+        for (const bool append : {true, false}) {
+            EXPECT_EQ(imva::OpenPrivateFile((dir.path() + "//" + c.name).c_str(), append), -1);
+            EXPECT_EQ(imva::OpenPrivateFile(dir.file(c.name).c_str(), append), -1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Imvara: debug file " + dir.file(c.name) + " refused (" + c.reason + "): it is not written\n");
+        if (reader >= 0) close(reader);
+        reader = -1;
+    }
+    EXPECT_EQ(ReadFile(victim), "keep");
+
+    /* A file of a folder that is not private: refused without a word (the
+     * folder is named when it is set). */
+    const std::string open = dir.file("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(imva::OpenPrivateFile((open + "/in-open.log").c_str(), true), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(FileExists(open + "/in-open.log"));
+
+    /* Another writer's name; an empty one or none leaves it. */
+    imva::SetDebugFileWriter("Tester");
+    imva::SetDebugFileWriter("");
+    imva::SetDebugFileWriter(nullptr);
+    ASSERT_EQ(symlink(victim.c_str(), dir.file("by-tester.log").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(imva::OpenPrivateFile(dir.file("by-tester.log").c_str(), true), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tester: debug file " + dir.file("by-tester.log") + " refused (it is a symbolic link): it is not written\n");
+    imva::SetDebugFileWriter("Imvara");
+}
+
+/* An open that does not append empties the file; one that appends keeps it. */
+TEST(DebugFile, AnOpenEmptiesTheFileUnlessItAppends) {
+    TempDir dir;
+    for (const bool append : {false, true}) {
+        const std::string path = dir.file(append ? "appended.log" : "emptied.log");
+        vexo_test::WriteFile(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        const int fd = imva::OpenPrivateFile(path.c_str(), append);
+        ASSERT_GE(fd, 0) << path;
+        close(fd);
+        EXPECT_EQ(ReadFile(path), append ? "old" : "") << path;
+    }
 }
 
 TEST(DebugImages, WrittenOnlyWithImageBitAndLevel) {

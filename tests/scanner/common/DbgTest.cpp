@@ -360,6 +360,22 @@ TEST_F(DbgTest, PlantedLogFilesAreNotWritten) {
     }
 }
 
+/* A refused log file is named once on the standard error, under the
+ * driver's name, however many lines are logged. */
+TEST_F(DbgTest, ARefusedLogFileIsNamedUnderTheDriversName) {
+    WriteFile(root.path() + "/victim", "victim");
+    ASSERT_EQ(symlink((root.path() + "/victim").c_str(), LogFile().c_str()), 0);
+    WriteConf(DebugConf(), "DebugLevel 1\nBufferedLog 0\n");
+    testing::internal::CaptureStderr();
+    InitializeDbg();
+    DbgPrintf(1, "first");
+    DbgPrintf(1, "second");
+    TerminateDbg();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OvrLLD: debug file " + LogFile() + " refused (it is a symbolic link): it is not written\n");
+    EXPECT_EQ(ReadFile(root.path() + "/victim"), "victim");
+}
+
 TEST_F(DbgTest, DumpLinesOfSixteenBytes) {
     WriteConf(DebugConf(), "DebugLevel 1\nBufferedLog 0\n");
     InitializeDbg();
