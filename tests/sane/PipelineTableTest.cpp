@@ -338,6 +338,30 @@ TEST(SanePipelineTables, AJobCancelledBetweenTheFormatsOfAPageLeavesNoneForTheNe
     }
 }
 
+/* A job of rear sides only starts at a rear side: each of its pages, the
+ * first too, gives every output format of the rear side. */
+TEST(SanePipelineTables, EveryPageOfARearJobGivesEveryFormat) {
+    SaneEnv env;
+    env.Driver("sides", "2");
+    env.Apply();
+    SaneFrontEnd fe;
+    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", "ADF Back"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("multistream-list", "Color + Gray + BW"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("binarization", "Fixed Processing"), SANE_STATUS_GOOD);
+    SANE_Status end;
+    const std::vector<Page> pages = fe.Batch(&end);
+    EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+    ASSERT_EQ(pages.size(), 6u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].params.format, i % 3 == 0 ? SANE_FRAME_RGB : SANE_FRAME_GRAY) << i;
+        EXPECT_EQ(pages[i].params.depth, i % 3 == 2 ? 1 : 8) << i;
+    }
+}
+
 /* A job cancelled between the documents of a multi-crop page: the next job
  * scans the bed again and starts at its first document, and the documents
  * left of the first page are freed. */
