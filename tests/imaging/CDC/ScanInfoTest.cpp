@@ -134,14 +134,20 @@ TEST(ScanInfo, TheKeptRowsJoinTheSeamAndStayInPlaceWhenTheJoinRunsOutOfMemory) {
 TEST(ScanInfo, KeptRowsOfAnotherLayoutAreDropped) {
     const struct {
         const char* what;
-        int width, channels, bytesPerLine, appended, rows;
-    } cases[] = {{"same layout", 16, 0, 16, 3, 5}, {"narrower", 15, 0, 16, 0, 0}, {"colour", 16, 3, 16, 0, 0},
-                 {"another pitch", 16, 0, 20, 0, 0}};
+        int width, channels, bytesPerLine;
+        bool below, seam; /* the kinds kept */
+        int appended, rows;
+    } cases[] = {{"same layout", 16, 0, 16, true, true, 3, 5},
+                 {"narrower", 15, 0, 16, true, true, 0, 0},
+                 {"colour", 16, 3, 16, true, true, 0, 0},
+                 {"another pitch", 16, 0, 20, true, true, 0, 0},
+                 {"narrower, the rows below only", 15, 0, 16, true, false, 0, 0},
+                 {"narrower, the seam only", 15, 0, 16, false, true, 0, 0}};
     for (const auto& c : cases) {
         Records r;
         ASSERT_EQ(r.background(200, 200, 200), 1);
-        r.in.pTopImageNext[0] = Rows(3, 20), r.in.nTopImageNextRows[0] = 3;
-        r.in.pTopExImageNext[0] = Rows(2, 10), r.in.nTopExImageNextRows[0] = 2;
+        if (c.below) r.in.pTopImageNext[0] = Rows(3, 20), r.in.nTopImageNextRows[0] = 3;
+        if (c.seam) r.in.pTopExImageNext[0] = Rows(2, 10), r.in.nTopExImageNextRows[0] = 2;
         r.in.carried[0] = CdcLineLayout{16, 0, 16, 0};
         CdcScanInfo s = Strip();
         s.width = c.width, s.channels = c.channels, s.bytesPerLine = c.bytesPerLine;
