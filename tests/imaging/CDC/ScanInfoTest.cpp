@@ -159,4 +159,27 @@ TEST(ScanInfo, KeptRowsOfAnotherLayoutAreDropped) {
     }
 }
 
+/* The seam a strip made current is freed by the side's next strip even when
+ * the records last served the other side (a reset of the rear leaves them
+ * so); a lost block fails the program's leak check. */
+TEST(ScanInfo, TheSeamOfTheSidesLastStripGoesWhenTheRecordsLastServedTheOtherSide) {
+    Records r;
+    ASSERT_EQ(r.background(200, 200, 200), 1);
+    CdcScanInfo s = Strip();
+    s.hasIR = 1, s.irBytesPerLine = 16;
+    r.in.nNewPage[0] = 1;
+    r.in.carried[0] = CdcLineLayout{16, 0, 16, 16};
+    r.in.pTopExImageNext[0] = Rows(2, 10), r.in.pTopExIRImageNext[0] = Rows(2, 30);
+    r.in.nTopExImageNextRows[0] = 2;
+    ASSERT_EQ(cdcSetScanInfo(s, &r.bg, &r.in, &r.info), 1);
+    ASSERT_EQ(r.in.nTopExImageRows[0], 2);
+    r.in.IsRearSide = 1;
+    r.in.pTopExImageNext[0] = Rows(1, 40), r.in.pTopExIRImageNext[0] = Rows(1, 50);
+    r.in.nTopExImageNextRows[0] = 1;
+    ASSERT_EQ(cdcSetScanInfo(s, &r.bg, &r.in, &r.info), 1);
+    EXPECT_EQ(r.in.nTopExImageRows[0], 1);
+    ASSERT_NE(r.in.pTopExIRImage[0], nullptr);
+    EXPECT_EQ(r.in.pTopExIRImage[0][0], 50);
+}
+
 }  // namespace
