@@ -362,6 +362,31 @@ TEST(SanePipelineTables, EveryPageOfARearJobGivesEveryFormat) {
     }
 }
 
+/* With the crop on, the network scanner is asked to reach past the area on
+ * each edge by its own overscan there: the emulated model's differ on every
+ * edge (150, 120, 60 and 90 in its profile at the top, bottom, left and
+ * right), asked for in steps of its 600 dpi with the flag 0x8000 of a reach
+ * outwards. The driver's log of the scan parameters. */
+TEST(SanePipelineTables, TheCropsOverscanIsTheScannersOwnOnEachEdge) {
+    EmulatedScanner scanner(Link::Network);
+    scanner.KeepDriverLog();
+    std::string err;
+    ASSERT_EQ(scanner.Scanimage("--feeder 1", "--source 'ADF Front' --mode Gray --resolution 100 --autocropdeskew=yes "
+                                              "--batch=page%d.pnm",
+                                &err),
+              0)
+        << err;
+    const std::string log = scanner.DriverLog();
+    const struct {
+        const char* edge;
+        int tune;
+    } edges[] = {{"Top", 0x8000 | 300}, {"Bottom", 0x8000 | 240}, {"Left", 0x8000 | 120}, {"Right", 0x8000 | 180}};
+    for (const auto& e : edges) {
+        const std::string line = std::string("AP.ScanParameter.TuneScanLength") + e.edge + " = " + std::to_string(e.tune);
+        EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line << "\n" << log;
+    }
+}
+
 /* A job cancelled between the documents of a multi-crop page: the next job
  * scans the bed again and starts at its first document, and the documents
  * left of the first page are freed. */
