@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CDC/CDCCommon.h"
+#include "CDC/CDCCropDeskewCont.h"
 #include "CDC/CDCFindBoundary.h"
 #include "ExportDriver.h"
 #include "TempDir.h"
@@ -341,6 +342,69 @@ TEST(CarriedLines, ADocumentWhoseTopCameBelowTheOneBeforeComesBackWhole) {
                 EXPECT_EQ(d2.requestLines > 0, cutThrough) << what;
                 cdctest::ExpectDocument(d2, second, what);
             }
+}
+
+/* A page on a scan 6.6 x 4 inches (100 dpi) with a document 5 x 3 inches. */
+scangen::Page SmallPage(int channels) {
+    scangen::PageSpec s;
+    s.dpi = 100;
+    s.channels = channels;
+    s.angle = 1.0;
+    s.docWidth = 5.0;
+    s.docHeight = 3.0;
+    s.scanWidth = 6.6;
+    s.scanHeight = 4.0;
+    s.centreX = 3.3;
+    s.centreY = 2.0;
+    return scangen::Render(s);
+}
+
+/* One strip call on the whole page, its lines `pitch` bytes apart; the status. */
+long StripOf(const scangen::Page& page, long pitch, bool firstDoc) {
+    std::vector<uint8_t> buffer(size_t(pitch) * page.height, 0);
+    for (int y = 0; y < page.height; ++y)
+        std::memcpy(buffer.data() + size_t(y) * pitch, page.pixels.data() + size_t(y) * page.stride,
+                    size_t(page.stride));
+    imva::CdcContParams p{};
+    p.nDoInternalSettings = 1;
+    p.nIsFirstDoc = firstDoc;
+    p.nDoCropping = 1;
+    p.nDoDeskewing = 1;
+    p.lSrcBitsPerPixel = 8 * page.channels;
+    p.lSrcChannelSeq = page.channels == 1 ? 0 : 1;
+    p.lSrcWidth = page.width;
+    p.lSrcHeight = page.height;
+    p.lSrcBytesPerLine = pitch;
+    p.lXResolution = p.lYResolution = 100;
+    p.lResolutionUnit = 300;
+    imva::CdcContResult r;
+    long status = 1;
+    imva::cdcCropDeskewCont(p, buffer.data(), &r, &status);
+    return status;
+}
+
+/* A gray strip laid out at a colour strip's pitch: the colour strip after
+ * it starts without the gray seam (logged), a gray one reads it. */
+TEST(CarriedLines, AStripOfAnotherDepthAtTheSamePitchStartsWithoutTheSeam) {
+    const scangen::Page gray = SmallPage(1), colour = SmallPage(3);
+    for (const scangen::Page* next : {&colour, &gray}) {
+        const bool other = next == &colour;
+        SCOPED_TRACE(other ? "colour after gray" : "gray after gray");
+        imva::ImvaResetCDC();
+        vexo_test::TempDir dir;
+        imva::SetDebugMode(9, dir.path().c_str());
+        ASSERT_EQ(StripOf(gray, colour.stride, true), 0);
+        const imva::CDC_INPUT_INFO* in = imva::cdcGetInputInfo();
+        const int seam = in->nTopExImageNextRows[0];
+        ASSERT_GT(seam, 0);
+        ASSERT_EQ(StripOf(*next, colour.stride, false), 0);
+        EXPECT_EQ(in->nTopExImageRows[0], other ? 0 : seam);
+        EXPECT_EQ(in->carried[0].channels, next->channels);
+        imva::SetDebugMode(0, "");
+        const std::string log = vexo_test::ReadFile(dir.file("DebugLog.Log"));
+        EXPECT_EQ(log.find("Carried lines of another layout dropped") != std::string::npos, other);
+    }
+    imva::ImvaResetCDC();
 }
 
 }  // namespace
