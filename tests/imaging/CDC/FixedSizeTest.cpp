@@ -263,4 +263,52 @@ TEST(FixedSize, TheOutputStepCutsALaminatedCardOutOfItsSleeve) {
     }
 }
 
+/* The output size one whole-page strip call gives for a card of ID type
+ * `type` (0: none); the side's pending margin after it. */
+std::pair<std::pair<long, long>, double> CardStrip(const scangen::Page& page, long type, long firstDoc) {
+    std::vector<uint8_t*> lines(page.height);
+    for (int y = 0; y < page.height; ++y) lines[y] = const_cast<uint8_t*>(page.pixels.data()) + size_t(y) * page.stride;
+    imva::CDC_CROP_SETTINGS cs{};
+    cs.nDoInternalSettings = 1;
+    cs.nIsFirstDoc = firstDoc;
+    cs.nCDCFlags = long(imva::kCdcCrop | imva::kCdcDeskew | imva::kCdcPageMode | imva::kCdcUseBgChr);
+    cs.lResolutionUnit = 300;
+    cs.nDetectDocType = type;
+    imva::CDC_BORDER_SETTINGS bs{0, 0, 0, 0, 0, 0};
+    imva::CDC_BAD_PIXEL_INFO bad{1, 0};
+    float angle = 0;
+    long req = 0, ox = 0, oy = 0, W = 0, H = 0;
+    imva::cdcSetWholeImageMode(1);
+    EXPECT_EQ(imva::ImvaCropDeskewCont_2D(&cs, &bs, lines.data(), 8, 3, 1, page.width, page.height, page.stride, 300,
+                                          300, nullptr, 0, &bad, &angle, &req, &ox, &oy, &W, &H),
+              1);
+    imva::cdcSetWholeImageMode(0);
+    return {{W, H}, imva::cdcGetCDCInfo()->dCropCompensation[0]};
+}
+
+/* An ID card's strip widens the page by its margin (0.04 inch for type 1,
+ * 0.1 inch for type 3) until the output step trims it; a next strip of the
+ * side that is no card starts without it, though that page was never read. */
+TEST(FixedSize, ACardsMarginIsNotCarriedIntoTheSidesNextStrip) {
+    scangen::PageSpec s;
+    s.dpi = 300;
+    s.docWidth = 3.37, s.docHeight = 2.13;
+    s.scanWidth = 4.0, s.scanHeight = 3.0, s.centreX = 2.0, s.centreY = 1.5;
+    s.backing = scangen::Backing::Dark;
+    const scangen::Page page = scangen::Render(s);
+    for (const auto [type, margin] : {std::pair{1L, 0.04}, {3L, 0.1}}) {
+        SCOPED_TRACE(type);
+        imva::ImvaResetCDC();
+        const auto plain = CardStrip(page, 0, 1);
+        imva::ImvaResetCDC();
+        const auto card = CardStrip(page, type, 1);
+        EXPECT_DOUBLE_EQ(card.second, margin);
+        EXPECT_EQ(card.first.first, plain.first.first + 2 * long(margin * 300 + 0.5));
+        const auto next = CardStrip(page, 0, 0);
+        EXPECT_EQ(next.second, 0);
+        EXPECT_EQ(next.first, plain.first);
+    }
+    imva::ImvaResetCDC();
+}
+
 }  // namespace
