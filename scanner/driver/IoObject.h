@@ -122,8 +122,9 @@ public:
     uint32_t dwImageBytesPerLine = 0;  // the word after the restart interval
     uint32_t dwImageScanMode = 0;
     uint16_t wImageJPEGDRI = 0;
-    /* The last image READ of front and rear: whether each side ended, and
-     * the lines its end reported. */
+    /* The last image READ of front and rear: whether each side was read and
+     * ended, and the lines its end reported. */
+    bool blSideRead[2] = {};
     bool blSideEnded[2] = {};
     uint32_t dwSideEndLines[2] = {};
 

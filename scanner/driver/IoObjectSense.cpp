@@ -118,7 +118,7 @@ bool IoObject::ReadImage(void*, uint8_t* front, uint8_t* rear, uint32_t size, ui
               int(dataType), int(size));
     if (got) *got = size;
     Side f, r;
-    blSideEnded[0] = blSideEnded[1] = false;
+    blSideRead[0] = blSideRead[1] = blSideEnded[0] = blSideEnded[1] = false;
     dwSideEndLines[0] = dwSideEndLines[1] = 0;
     auto fail = [&](int32_t status) {
         if (got) *got = 0;
@@ -150,7 +150,7 @@ bool IoObject::ReadImage(void*, uint8_t* front, uint8_t* rear, uint32_t size, ui
         }
     };
     if (front) {
-        f.read = true;
+        f.read = blSideRead[0] = true;
         f.size = size;
         if (!Read(front, size, dataType)) {
             classify(f, "Front");
@@ -162,7 +162,7 @@ bool IoObject::ReadImage(void*, uint8_t* front, uint8_t* rear, uint32_t size, ui
         }
     }
     if (rear) {
-        r.read = true;
+        r.read = blSideRead[1] = true;
         r.size = size;
         if (!Read(rear, size, dataType)) {
             classify(r, "Rear");

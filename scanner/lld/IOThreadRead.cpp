@@ -362,10 +362,10 @@ void IoThreadJob::ScanPage() {
         }
         DbgPrintf(1, "IOThread: Get EOP size=%d", int(end));
         end = std::min(end, length);
-        /* An end of page that brings no data ends no page: after data (in
-         * the blocks before, or the other side's in this one) it is a lie
-         * of the device, and fails as it does before the first line. */
-        if (pIo->blEmptyPageEnd && (received_ > 0 || end > 0) && !blContinuousScan) {
+        /* An end or start of page that brings no data ends no page, also
+         * after data (in the blocks before, or the other side's in this
+         * one): it is a lie of the device, and fails. */
+        if (pIo->blEmptyPageEnd && !blContinuousScan) {
             DbgPrintf(1, "IOThread: the page's end of page brought no data");
             FailPage();
             break;

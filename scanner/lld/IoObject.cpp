@@ -263,7 +263,7 @@ bool IoObject::ReadImage(uint8_t* front, uint8_t* rear, uint32_t length, uint8_t
         case kLongStartOfPage:
             frontEop = true;
             frontSize = eopSize("Front");
-            if (code == kLongEndOfPage && frontSize == 0) blEmptyPageEnd = true;
+            if (frontSize == 0) blEmptyPageEnd = true;
             good = true;
             break;
         case kLongEopMultiFeed:
@@ -300,7 +300,7 @@ bool IoObject::ReadImage(uint8_t* front, uint8_t* rear, uint32_t length, uint8_t
         case kLongStartOfPage:
             rearEop = true;
             rearSize = eopSize("Rear");
-            if (code == kLongEndOfPage && rearSize == 0) blEmptyPageEnd = true;
+            if (rearSize == 0) blEmptyPageEnd = true;
             good = true;
             break;
         case kLongEopMultiFeed:

@@ -148,7 +148,7 @@ public:
     uint8_t bSenseData[kExtendedSenseSize];
     uint32_t dwEOPSize;
     uint32_t dwEOPValue[3];
-    bool blEmptyPageEnd;  // a side's end of page in the last image READ brought no valid bytes
+    bool blEmptyPageEnd;  // a side's end or start of page in the last image READ brought no valid bytes
     bool blExtendedSense;
     bool blScanStarted;
     char szPortType[16];

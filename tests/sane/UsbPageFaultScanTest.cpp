@@ -83,8 +83,9 @@ TEST(SaneUsbPageFaults, AnEndOfPageWithNoDataIsAnError) {
 }
 
 /* The same end of page on the first, second or third image READ of the
- * sheet, on both models: one rule, the I/O error at that sheet (the raw
- * page was once a strip of the blocks before the end, with success). */
+ * sheet, on both models, and a start of page (ASCQ 0A) with no valid bytes:
+ * one rule, the I/O error at that sheet (the raw page was once a strip of
+ * the blocks before the mark, with success). */
 TEST(SaneUsbPageFaults, AnEndOfPageWithNoDataOnAnyReadOfThePageIsAnError) {
     const LieCase cases[] = {
         {"CRm140", "check:0,80,04,0@op=28/00,k=1,sheet=2", "ADF Front", "Gray", 200},
@@ -94,6 +95,8 @@ TEST(SaneUsbPageFaults, AnEndOfPageWithNoDataOnAnyReadOfThePageIsAnError) {
         {"CRm140J", "check:0,80,04,0@op=28/00,k=1,sheet=2", "ADF Front", "Gray", 200},
         {"CRm140J", "check:0,80,04,0@op=28/00,k=2,sheet=2", "ADF Front", "Gray", 200},
         {"CRm140J", "check:0,80,04,0@op=28/00,k=3,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140", "check:0,80,0A,0@op=28/00,k=2,sheet=2", "ADF Front", "Gray", 200},
+        {"CRm140J", "check:0,80,0A,0@op=28/00,k=2,sheet=2", "ADF Front", "Gray", 200},
     };
     ExpectEachLieEndsTheBatch(cases, sizeof cases / sizeof cases[0], 120);
 }

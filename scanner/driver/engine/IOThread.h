@@ -71,8 +71,9 @@ private:
     /* Whether a good block of `length` bytes, valid to `end` when it ends
      * the side, fits the job (IOThreadChecks.cpp); logged when not. */
     bool SideFits(uint32_t length, uint32_t end) const;
-    /* Mode 0: whether the rear, ending with the front's `end` bytes, holds
-     * the lines its own end reports (the front is checked by SideFits). */
+    /* Mode 0: whether the rear read with the front ended with it, at the
+     * front's `end` bytes, and holds the lines its own end reports (the
+     * front is checked by SideFits). */
     bool RearFits(uint32_t end) const;
     bool HeaderFitsWindow() const;
     /* Stage 3; true when the job ends. */

@@ -76,6 +76,12 @@ bool IOThreadRun::SideFits(uint32_t length, uint32_t end) const {
      * demultiplexed stream holds both sides of them, its last units perhaps
      * filled. */
     if (sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
+    /* In mode 0 both sides come in the same blocks, as many bytes: a rear
+     * that ends before its front would cut the front there. */
+    if (rules_.rearCopy && io_->blSideEnded[1] && !io_->blSideEnded[0]) {
+        DbgPrintf(1, "IOThread: the rear ended before its front");
+        return false;
+    }
     /* In mode 0 each side has an end of its own; the front's is checked here. */
     const uint32_t lines = rules_.rearCopy && io_->blSideEnded[0] ? io_->dwSideEndLines[0] : io_->dwImageHeight;
     const uint64_t side = uint64_t(lines) * bytesPerLine_, unit = item_->dwDeDuplexInterlaceSize;
@@ -89,9 +95,17 @@ bool IOThreadRun::SideFits(uint32_t length, uint32_t end) const {
 }
 
 bool IOThreadRun::RearFits(uint32_t end) const {
-    if (!rules_.rearCopy || !io_->blSideEnded[1] || !(eop_ || eos_ || eof_)) return true;
-    if (IsJpegClass(sp_.ScanMode) || sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
-    /* The rear came in the same blocks as the front, as many bytes. */
+    /* A rear not read with the front (after the front's multi-feed) is not
+     * checked. */
+    if (!rules_.rearCopy || !io_->blSideRead[1] || !(eop_ || eos_ || eof_)) return true;
+    /* JPEG sides are among those of unknown size. */
+    if (sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
+    /* The rear came in the same blocks as the front, as many bytes: one that
+     * did not end with the front would be cut there. */
+    if (!io_->blSideEnded[1]) {
+        DbgPrintf(1, "IOThread: the front ended before its rear");
+        return false;
+    }
     const uint64_t bytes = sideBytes_[0] + end, side = uint64_t(io_->dwSideEndLines[1]) * bytesPerLine_;
     if (bytes == side) return true;
     DbgPrintf(1, "IOThread: %llu bytes of %u-byte lines came for a rear side of %u lines", (unsigned long long)bytes,

@@ -83,6 +83,9 @@ SideFault ParseSideFault(const std::string& text) {
     } else if (kind.rfind("size:", 0) == 0) {
         f.kind = SideFault::Size;
         f.count = ParseCount(kind.substr(5), 1u << 30, "side fault size");
+    } else if (kind.rfind("short:", 0) == 0) {
+        f.kind = SideFault::Short;
+        f.count = ParseCount(kind.substr(6), 1000000, "side fault short");
     } else {
         throw std::invalid_argument("unknown side fault '" + kind + "'");
     }
@@ -202,6 +205,10 @@ std::unique_ptr<Scanner::ActiveSheet> Scanner::NextSheet() {
         if (s.fault && s.fault->kind == SideFault::Empty) s.size = s.lines = 0;
         if (s.fault && s.fault->kind == SideFault::Endless) s.size = UINT64_MAX / 2;
         if (s.fault && s.fault->kind == SideFault::Size) s.size = s.fault->count;
+        if (s.fault && s.fault->kind == SideFault::Short && !s.fromBytes && s.fault->count < s.lines) {
+            s.size = s.size / s.lines * s.fault->count;
+            s.lines = s.fault->count;
+        }
     }
     if (window_.method == 5) a->sides[0].ended = true;
     else if (!duplex) a->sides[1].ended = true;

@@ -79,12 +79,13 @@ struct SideFault {
         Endless,    // it never ends: every image READ is answered GOOD, with data
         Width,      // its end reports a width of `count` (and lines of that width); its data are the window's
         Size,       // its data are `count` bytes: its own, cut there or filled past them; its end as usual
+        Short,      // a raw side of its first `count` lines: its data end there and its end reports them
     };
     Kind kind = Lines;
     unsigned page = 1;
     unsigned count = 0;
 };
-/* "KIND@PAGE", KIND lines:N, negative, empty, endless, width:PIXELS or size:BYTES;
+/* "KIND@PAGE", KIND lines:N, negative, empty, endless, width:PIXELS, size:BYTES or short:N;
  * throws std::invalid_argument. */
 SideFault ParseSideFault(const std::string& text);
 
