@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -36,6 +37,27 @@ void ExpectSide(const Page& p, uint32_t side) {
     for (uint32_t y = 0; y < kLines; y += 7)
         for (uint32_t x = 0; x < kPixels; ++x)
             ASSERT_EQ(p.data[(size_t)y * kPixels + x], ExpectedByte(x, y, side, 0)) << "side " << side;
+}
+
+/* A call that must wait for the one running on the handle: not back 200 ms after it began. */
+template <class T>
+bool StillWaits(std::future<T>& call) {
+    return call.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+}
+
+/* The hang guard of a call that returns without waiting: false, with a
+ * failure, when it is still running after 20 s. */
+template <class T>
+bool ReturnsAtOnce(std::future<T>& call, const char* what) {
+    if (call.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    ADD_FAILURE() << what << " has not returned after 20 s";
+    return false;
+}
+
+/* Waits up to a minute for the driver to log `line`. */
+bool DriverLogs(const SaneEnv& env, const char* line) {
+    for (int i = 0; i < 6000 && env.DriverLog().find(line) == std::string::npos; ++i) usleep(10000);
+    return env.DriverLog().find(line) != std::string::npos;
 }
 
 void OpenGray(SaneFrontEnd& fe, const char* source, int dpi) {
@@ -108,6 +130,16 @@ struct Backend {
         EXPECT_EQ(init(nullptr, nullptr), SANE_STATUS_GOOD);
         EXPECT_EQ(open(kOwnName, &h), SANE_STATUS_GOOD);
         return h;
+    }
+    /* Reads the page of the last start to its end: the status that ended
+     * the reads; *bytes, the bytes read. */
+    SANE_Status ReadPage(SANE_Handle h, size_t* bytes) {
+        std::vector<SANE_Byte> buf(65536);
+        SANE_Int len = 0;
+        SANE_Status st;
+        *bytes = 0;
+        while ((st = read(h, buf.data(), (SANE_Int)buf.size(), &len)) == SANE_STATUS_GOOD) *bytes += size_t(len);
+        return st;
     }
     /* The option's index by name, -1 when there is none. */
     int Find(SANE_Handle h, const std::string& name) {
@@ -281,16 +313,137 @@ TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
     std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
     for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=0") == std::string::npos; ++i) usleep(10000);
     ASSERT_NE(env.DriverLog().find("OvrStartScan side=0"), std::string::npos);
-    be.exit();
+    std::future<void> exiting = std::async(std::launch::async, [&] { be.exit(); });
+    if (!ReturnsAtOnce(exiting, "sane_exit, which cancels the start,")) be.cancel(h);
+    exiting.get();
     EXPECT_EQ(waiting.get(), SANE_STATUS_CANCELLED);
     EXPECT_NE(env.DriverLog().find("OvrTerminateDriver"), std::string::npos);
     EXPECT_EQ(be.start(h), SANE_STATUS_INVAL); /* the handle went with the exit */
+    SANE_Handle before = nullptr;
+    EXPECT_EQ(be.open(kOwnName, &before), SANE_STATUS_INVAL) << "the backend is not started again";
     ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
     ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
     SANE_Parameters params{};
     EXPECT_EQ(be.parameters(h, &params), SANE_STATUS_GOOD);
     be.close(h);
     be.exit();
+}
+
+/* A close and an exit from two more threads while a start waits for a page:
+ * both cancel it and wait for it to return, one of them closes the handle,
+ * and neither waits longer than the start. */
+TEST(SaneCallOrder, ACloseAndAnExitDuringACallBothWaitForIt) {
+    SaneEnv env;
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@0");
+    env.Apply();
+    Backend be(env);
+    SANE_Handle h = be.StartAndOpen();
+    ASSERT_NE(h, nullptr);
+    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
+    ASSERT_TRUE(DriverLogs(env, "OvrStartScan side=0"));
+    std::future<void> closing = std::async(std::launch::async, [&] { be.close(h); });
+    std::future<void> exiting = std::async(std::launch::async, [&] { be.exit(); });
+    const bool closed = ReturnsAtOnce(closing, "sane_close beside sane_exit");
+    const bool exited = ReturnsAtOnce(exiting, "sane_exit beside sane_close");
+    if (!closed || !exited) be.cancel(h);
+    EXPECT_EQ(waiting.get(), SANE_STATUS_CANCELLED);
+    closing.get();
+    exiting.get();
+    const std::string log = env.DriverLog();
+    EXPECT_NE(log.find("OvrStopJob"), std::string::npos) << log;
+    EXPECT_NE(log.find("OvrTerminateDriver"), std::string::npos) << log;
+    EXPECT_EQ(be.start(h), SANE_STATUS_INVAL);
+    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
+    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    be.close(h);
+    be.exit();
+}
+
+/* Calls on a closed handle while a start waits for a page on the open one
+ * are refused at once: they neither wait for that start nor end it, and a
+ * call on the open handle after them still waits for it. */
+TEST(SaneCallOrder, CallsOnAClosedHandleNeitherWaitForNorEndTheOpenHandlesCall) {
+    SaneEnv env;
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@0");
+    env.Apply();
+    Backend be(env);
+    SANE_Handle closed = be.StartAndOpen(), h = nullptr;
+    ASSERT_NE(closed, nullptr);
+    be.close(closed);
+    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
+    ASSERT_TRUE(DriverLogs(env, "OvrStartScan side=0"));
+    std::future<std::vector<SANE_Status>> refused = std::async(std::launch::async, [&] {
+        SANE_Parameters params{};
+        SANE_Word word = 0;
+        SANE_Int len = 0, fd = 0;
+        SANE_Byte byte = 0;
+        std::vector<SANE_Status> st = {be.parameters(closed, &params), be.read(closed, &byte, 1, &len),
+                                       be.control(closed, 1, SANE_ACTION_GET_VALUE, &word, nullptr),
+                                       be.start(closed), be.ioMode(closed, SANE_FALSE), be.selectFd(closed, &fd),
+                                       be.parameters(nullptr, &params)};
+        be.close(closed);
+        be.cancel(closed);
+        return st;
+    });
+    if (ReturnsAtOnce(refused, "a call on the closed handle")) {
+        const std::vector<SANE_Status> st = refused.get();
+        for (size_t i = 0; i < st.size(); ++i) EXPECT_EQ(st[i], SANE_STATUS_INVAL) << "call " << i;
+    }
+    EXPECT_TRUE(StillWaits(waiting)) << "a call on the closed handle ended the start";
+    SANE_Parameters params{};
+    std::future<SANE_Status> parameters = std::async(std::launch::async, [&] { return be.parameters(h, &params); });
+    EXPECT_TRUE(StillWaits(parameters)) << "sane_get_parameters ran beside the start";
+    be.cancel(h);
+    EXPECT_EQ(waiting.get(), SANE_STATUS_CANCELLED);
+    if (ReturnsAtOnce(parameters, "sane_get_parameters after the start returned")) {
+        EXPECT_EQ(parameters.get(), SANE_STATUS_GOOD);
+    }
+    if (refused.valid()) refused.get();
+    be.close(h);
+    be.exit();
+}
+
+/* A cancel from another thread (a front end's Cancel button) while the
+ * driver holds the job's first commands, which sane_start sends from a
+ * thread of the job: the start has the driver stop them and ends as
+ * cancelled. */
+TEST(SaneCallOrder, ACancelFromAnotherThreadReachesTheJobsFirstCommands) {
+    SaneEnv env;
+    env.Driver("start_job_wait", "30");
+    env.Apply();
+    SaneFrontEnd fe;
+    OpenGray(fe, "ADF Front", 150);
+    std::future<SANE_Status> start = std::async(std::launch::async, [&] { return sane_start(fe.handle()); });
+    ASSERT_TRUE(DriverLogs(env, "OvrStartJob"));
+    sane_cancel(fe.handle());
+    if (ReturnsAtOnce(start, "sane_start, cancelled in the job's first commands,")) {
+        EXPECT_EQ(start.get(), SANE_STATUS_CANCELLED);
+    }
+    EXPECT_NE(env.DriverLog().find("OvrStopScan control=1"), std::string::npos) << env.DriverLog();
+}
+
+/* A close after the page is read to its end, while no call runs, ends the
+ * job without a cancel: the scan of the next page, which the reader had
+ * begun, is stopped as a page's end. */
+TEST(SaneCallOrder, ACloseAfterAPageReadToItsEndIsNoCancel) {
+    SaneEnv env;
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@1");
+    env.Apply();
+    SaneFrontEnd fe;
+    OpenGray(fe, "ADF Front", 1200); /* one transfer buffer: the second page is begun once the first is taken */
+    Page p;
+    ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
+    ASSERT_TRUE(DriverLogs(env, "OvrStartScan side=1"));
+    const size_t before = env.DriverLog().size();
+    fe.Close();
+    const std::string after = env.DriverLog().substr(before);
+    EXPECT_NE(after.find("OvrStopScan control=0"), std::string::npos) << after;
+    EXPECT_EQ(after.find("OvrStopScan control=1"), std::string::npos) << after;
+    EXPECT_NE(after.find("OvrStopJob"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -310,6 +310,32 @@ TEST_F(SaneScan, MultiStreamFormatsAreOfTheProcessedPage) {
     }
 }
 
+/* The scanner's counters of the pad and the rollers, read again when a
+ * cancel ends the job, show every side the job fed, through either
+ * interface of the driver (the legacy one's stub keeps a pad count alone). */
+TEST_F(SaneScan, TheCountersAfterACancelShowEverySideFed) {
+    const struct {
+        bool legacy;
+        std::vector<const char*> counters;
+    } cases[] = {{false, {"padscan-count", "roller-count", "reverse-roller-count", "pickup-roller-count"}},
+                 {true, {"padscan-count"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legacy ? "legacy interface" : "driver interface");
+        if (c.legacy) env.UseDriver(STUB_LEGACY_DRIVER_PATH, "StubModel");
+        env.Driver("sides", "2");
+        Open("ADF Front", "Gray", 150);
+        std::vector<SANE_Word> before;
+        for (const char* counter : c.counters) before.push_back(fe->GetWord(counter));
+        SANE_Status end;
+        EXPECT_EQ(fe->Batch(&end).size(), 2u);
+        EXPECT_EQ(end, SANE_STATUS_NO_DOCS);
+        sane_cancel(fe->handle());
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(fe->GetWord(c.counters[i]), before[i] + 2) << c.counters[i];
+        fe.reset();
+    }
+}
+
 TEST_F(SaneScan, MultiFeedsThatTheSettingsLetPassAreCounted) {
     env.Driver("sides", "3");
     env.Driver("fault", "multifeed@1");
@@ -337,6 +363,8 @@ TEST_F(SaneScan, CancelStopsTheJobAndTheDeviceScansAgain) {
     sane_cancel(fe->handle());
     EXPECT_EQ(sane_read(fe->handle(), buf.data(), 1000, &len), SANE_STATUS_CANCELLED);
     EXPECT_EQ(len, 0);
+    /* no page is handed out any more: options are set again */
+    EXPECT_EQ(fe->SetWord("resolution", 1200), SANE_STATUS_GOOD);
     EXPECT_NE(env.DriverLog().find("OvrStopScan control=1"), std::string::npos) << env.DriverLog();
     EXPECT_NE(env.DriverLog().find("OvrStopJob"), std::string::npos);
     Page p;
@@ -571,6 +599,9 @@ TEST_F(SaneScan, TheScannersDisplayAnswersAMultiFeedQuestion) {
     EXPECT_EQ(fe->ScanOne(&p), SANE_STATUS_NO_DOCS);
     /* the display's question is then cleared */
     EXPECT_NE(env.DriverLog().find("OvrGeneralOperation 2 0x4014 type=6 count=8 level=1"), std::string::npos);
+    /* and the answer with the job's end */
+    sane_cancel(fe->handle());
+    EXPECT_EQ(fe->GetWord("stop-scanning-after-multifeed-ask-mode-status"), 0);
 }
 
 /* A display that fails to answer, or to clear its question, ends the batch

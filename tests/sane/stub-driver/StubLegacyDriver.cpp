@@ -24,6 +24,7 @@ namespace {
 std::mutex g_mutex;
 SCANPARAMETER g_param{};
 uint32_t g_sides = 0, g_side = 0, g_line = 0;
+uint32_t g_pagesFed = 0; /* since the scanner's start: the pad count moves with each */
 /* A page that lies (its number from 1): it reports extra lines past those
  * asked for, or none at all. */
 uint32_t g_liePage = 0, g_extraLines = 0;
@@ -69,6 +70,7 @@ STUB_API uint32_t InitializeScanner() {
     if (Conf("fail_init_scanner", 0)) return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_sides = (uint32_t)Conf("sides", 2);
+    g_pagesFed = 0;
     g_jpeg = Conf("jpeg", 0) != 0;
     g_liePage = (uint32_t)Conf("lie_page", 0);
     g_extraLines = (uint32_t)Conf("extra_lines", 0);
@@ -96,7 +98,8 @@ STUB_API uint32_t GetScannerAbilityEx(SCANNERABILITYEX* a) {
 STUB_API uint32_t ReadNVMData(NVMDATA* n) {
     memset(n, 0, sizeof(*n));
     memcpy(n->SN, "LEGACY01", 8);
-    n->PadScanCount = 7;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    n->PadScanCount = 7 + g_pagesFed;
     n->BornYear = 2020;
     n->BornMonth = 1;
     n->BornDay = 2;
@@ -133,6 +136,7 @@ STUB_API uint32_t StartScan() {
         return 0;
     }
     --g_sides;
+    ++g_pagesFed;
     g_line = 0;
     g_jpegPage.clear();
     g_jpegSent = 0;

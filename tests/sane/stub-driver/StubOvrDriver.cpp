@@ -37,6 +37,7 @@ uint32_t g_sideIndex = 0;   /* sides delivered in this job */
 bool g_vanished = false;
 std::thread g_reader;
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_stopScans{0}; /* the calls of OvrStopScan */
 long g_pendingStopStatus = 0;
 std::string g_model = "StubModel";
 NVMDATA_VER200 g_nvm{};
@@ -355,9 +356,16 @@ STUB_API long OvrSetParameter(DWORD, int*, void* record) {
 STUB_API long OvrSetGamma(DWORD, int*, void*, int, int, int, int) { return 0; }
 
 STUB_API long OvrStartJob(DWORD, int*) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_sideIndex = 0;
-    Log("OvrStartJob");
+    const int stops = g_stopScans;
+    long wait;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_sideIndex = 0;
+        Log("OvrStartJob");
+        wait = Num("start_job_wait", 0);
+    }
+    /* "start_job_wait S": the job start waits for an OvrStopScan, S seconds at most */
+    for (long ms = 0; ms < wait * 1000 && g_stopScans == stops; ++ms) usleep(1000);
     return 0;
 }
 
@@ -382,6 +390,11 @@ STUB_API long OvrStartScan(DWORD, int*, ImageBackFunc cb, long) {
     if (!g_paramSet || (g_sidesLeft == 0 && !bed)) return -2015;
     const uint32_t side = g_sideIndex++;
     if (g_sidesLeft) --g_sidesLeft;
+    /* Each side fed moves the counters of the pad and the rollers. */
+    ++g_nvm.Data.PadScanCount;
+    ++g_nvm.Data.RollerCount;
+    ++g_nvm.ReverseRollerCount;
+    ++g_nvm.PickupRollerCount;
     Log("OvrStartScan side=%u", side);
     g_pendingStopStatus = FaultAt(side) == "multifeed" ? -3101 : 0;
     if (FaultAt(side) == "hang") return 0; /* a page that never comes */
@@ -391,6 +404,7 @@ STUB_API long OvrStartScan(DWORD, int*, ImageBackFunc cb, long) {
 }
 
 STUB_API long OvrStopScan(DWORD, int*, long control) {
+    ++g_stopScans;
     if (control == 1) g_stop = true;
     JoinReader();
     g_stop = false;
