@@ -100,12 +100,8 @@ bool IOThreadRun::RearFits(uint32_t end) const {
     if (!rules_.rearCopy || !io_->blSideRead[1] || !(eop_ || eos_ || eof_)) return true;
     /* JPEG sides are among those of unknown size. */
     if (sizeUnknown_ || blank_ || item_->blContinuousScan) return true;
-    /* The rear came in the same blocks as the front, as many bytes: one that
-     * did not end with the front would be cut there. */
-    if (!io_->blSideEnded[1]) {
-        DbgPrintf(1, "IOThread: the front ended before its rear");
-        return false;
-    }
+    /* The rear came in the same blocks as the front, as many bytes; one that
+     * did not end with the front reports no lines, and fails. */
     const uint64_t bytes = sideBytes_[0] + end, side = uint64_t(io_->dwSideEndLines[1]) * bytesPerLine_;
     if (bytes == side) return true;
     DbgPrintf(1, "IOThread: %llu bytes of %u-byte lines came for a rear side of %u lines", (unsigned long long)bytes,
