@@ -196,9 +196,8 @@ bool EndFrontPage(CScannerManagerScannerItem* item, const SCANPARAMETER_VER200& 
         }
         result = true;
     } else if (item->dwStatus && end.header.blRearFailed && !RearHasPackets(item)) {
-        /* The front is whole and its rear failed (mode 0): the rear page
-         * follows and fails. */
-        rearFollows = true;
+        /* The front is whole and its rear failed (mode 0, whose rear has no
+         * pipe of its own): the rear page follows and fails. */
         item->blRearPage = 1;
         ForwardToRear(item, false, item->dwStatus);
         item->dwStatus = 0;
