@@ -164,6 +164,22 @@ struct Backend {
     SANE_Status (*selectFd)(SANE_Handle, SANE_Int*);
 };
 
+/* A driver of twelve sides whose first page never comes: a start waits in
+ * it until it is cancelled. */
+void HangTheFirstPage(SaneEnv& env) {
+    env.Driver("sides", "12");
+    env.Driver("fault", "hang@0");
+    env.Apply();
+}
+
+/* Starts a scan on `h` from a thread of its own and waits until the driver
+ * scans the first page, where the start then waits. */
+std::future<SANE_Status> StartAWaitingScan(const SaneEnv& env, Backend& be, SANE_Handle h) {
+    std::future<SANE_Status> waiting = std::async(std::launch::async, [&be, h] { return be.start(h); });
+    EXPECT_TRUE(DriverLogs(env, "OvrStartScan side=0"));
+    return waiting;
+}
+
 /* A closed handle (closed once or twice, or the handle of an earlier open
  * after the device is open again) is no handle: every call on it is refused
  * as invalid and touches nothing, and the open handle goes on working. */
@@ -248,8 +264,7 @@ TEST(SaneCallOrder, ASecondThreadsCallsWaitForTheRunningCall) {
     Page p;
     ASSERT_EQ(fe.ScanOne(&p), SANE_STATUS_GOOD);
     std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return sane_start(fe.handle()); });
-    for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=1") == std::string::npos; ++i) usleep(10000);
-    ASSERT_NE(env.DriverLog().find("OvrStartScan side=1"), std::string::npos);
+    ASSERT_TRUE(DriverLogs(env, "OvrStartScan side=1"));
     std::future<SANE_Status> set = std::async(std::launch::async, [&] { return fe.SetWord("resolution", 300); });
     SANE_Parameters params{};
     std::future<SANE_Status> parameters =
@@ -300,9 +315,7 @@ TEST(SaneCallOrder, AProgressTimersCallsLeaveTheReadingThreadsPagesWhole) {
  * handle and the driver; the backend can then be started and opened again. */
 TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
     SaneEnv env;
-    env.Driver("sides", "12");
-    env.Driver("fault", "hang@0");
-    env.Apply();
+    HangTheFirstPage(env);
     Backend be(env);
     SANE_Handle h = be.StartAndOpen();
     ASSERT_NE(h, nullptr);
@@ -310,9 +323,7 @@ TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
     ASSERT_GT(resolution, 0);
     SANE_Word dpi = 1200; /* one transfer buffer: the first page hangs in the driver */
     ASSERT_EQ(be.control(h, resolution, SANE_ACTION_SET_VALUE, &dpi, nullptr), SANE_STATUS_GOOD);
-    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
-    for (int i = 0; i < 6000 && env.DriverLog().find("OvrStartScan side=0") == std::string::npos; ++i) usleep(10000);
-    ASSERT_NE(env.DriverLog().find("OvrStartScan side=0"), std::string::npos);
+    std::future<SANE_Status> waiting = StartAWaitingScan(env, be, h);
     std::future<void> exiting = std::async(std::launch::async, [&] { be.exit(); });
     if (!ReturnsAtOnce(exiting, "sane_exit, which cancels the start,")) be.cancel(h);
     exiting.get();
@@ -321,8 +332,8 @@ TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
     EXPECT_EQ(be.start(h), SANE_STATUS_INVAL); /* the handle went with the exit */
     SANE_Handle before = nullptr;
     EXPECT_EQ(be.open(kOwnName, &before), SANE_STATUS_INVAL) << "the backend is not started again";
-    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
-    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    h = be.StartAndOpen();
+    ASSERT_NE(h, nullptr);
     SANE_Parameters params{};
     EXPECT_EQ(be.parameters(h, &params), SANE_STATUS_GOOD);
     be.close(h);
@@ -334,14 +345,11 @@ TEST(SaneCallOrder, AnExitDuringACallWaitsForIt) {
  * and neither waits longer than the start. */
 TEST(SaneCallOrder, ACloseAndAnExitDuringACallBothWaitForIt) {
     SaneEnv env;
-    env.Driver("sides", "12");
-    env.Driver("fault", "hang@0");
-    env.Apply();
+    HangTheFirstPage(env);
     Backend be(env);
     SANE_Handle h = be.StartAndOpen();
     ASSERT_NE(h, nullptr);
-    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
-    ASSERT_TRUE(DriverLogs(env, "OvrStartScan side=0"));
+    std::future<SANE_Status> waiting = StartAWaitingScan(env, be, h);
     std::future<void> closing = std::async(std::launch::async, [&] { be.close(h); });
     std::future<void> exiting = std::async(std::launch::async, [&] { be.exit(); });
     const bool closed = ReturnsAtOnce(closing, "sane_close beside sane_exit");
@@ -354,8 +362,8 @@ TEST(SaneCallOrder, ACloseAndAnExitDuringACallBothWaitForIt) {
     EXPECT_NE(log.find("OvrStopJob"), std::string::npos) << log;
     EXPECT_NE(log.find("OvrTerminateDriver"), std::string::npos) << log;
     EXPECT_EQ(be.start(h), SANE_STATUS_INVAL);
-    ASSERT_EQ(be.init(nullptr, nullptr), SANE_STATUS_GOOD);
-    ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
+    h = be.StartAndOpen();
+    ASSERT_NE(h, nullptr);
     be.close(h);
     be.exit();
 }
@@ -365,16 +373,13 @@ TEST(SaneCallOrder, ACloseAndAnExitDuringACallBothWaitForIt) {
  * call on the open handle after them still waits for it. */
 TEST(SaneCallOrder, CallsOnAClosedHandleNeitherWaitForNorEndTheOpenHandlesCall) {
     SaneEnv env;
-    env.Driver("sides", "12");
-    env.Driver("fault", "hang@0");
-    env.Apply();
+    HangTheFirstPage(env);
     Backend be(env);
     SANE_Handle closed = be.StartAndOpen(), h = nullptr;
     ASSERT_NE(closed, nullptr);
     be.close(closed);
     ASSERT_EQ(be.open(kOwnName, &h), SANE_STATUS_GOOD);
-    std::future<SANE_Status> waiting = std::async(std::launch::async, [&] { return be.start(h); });
-    ASSERT_TRUE(DriverLogs(env, "OvrStartScan side=0"));
+    std::future<SANE_Status> waiting = StartAWaitingScan(env, be, h);
     std::future<std::vector<SANE_Status>> refused = std::async(std::launch::async, [&] {
         SANE_Parameters params{};
         SANE_Word word = 0;

@@ -278,6 +278,15 @@ TEST(SanePipelineTables, MultiFeedPageAndSheetNumbers) {
     }
 }
 
+/* Opens the stub's scanner for colour pages at 150 dpi from `source`, without the crop. */
+void OpenColour(SaneFrontEnd& fe, const char* source) {
+    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("source", source), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
+    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+}
+
 /* Two jobs on one handle, each of two pages with its second side blank and
  * removed: each job logs its own blank page, counts and pages (when its
  * cancel is taken, at the next call), and says once that its Photo matching
@@ -288,11 +297,7 @@ TEST(SanePipelineTables, EachJobOnAHandleCountsAndSaysAfresh) {
     env.Driver("fault", "blank@1");
     env.Apply();
     SaneFrontEnd fe;
-    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    OpenColour(fe, "ADF Front");
     ASSERT_EQ(fe.Set("color-match-type", "Photo"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.SetWord("blank-page-removal", SANE_TRUE), SANE_STATUS_GOOD);
     for (int job = 0; job < 2; ++job) {
@@ -322,11 +327,7 @@ TEST(SanePipelineTables, AJobCancelledBetweenTheFormatsOfAPageLeavesNoneForTheNe
     env.Driver("sides", "6");
     env.Apply();
     SaneFrontEnd fe;
-    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("source", "ADF Front"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    OpenColour(fe, "ADF Front");
     ASSERT_EQ(fe.Set("multistream-list", "Color + Gray + BW"), SANE_STATUS_GOOD);
     for (int job = 0; job < 2; ++job) {
         SCOPED_TRACE("job " + std::to_string(job + 1));
@@ -345,11 +346,7 @@ TEST(SanePipelineTables, EveryPageOfARearJobGivesEveryFormat) {
     env.Driver("sides", "2");
     env.Apply();
     SaneFrontEnd fe;
-    ASSERT_EQ(fe.Open(kNet), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("source", "ADF Back"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.Set("mode", "Color"), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("resolution", 150), SANE_STATUS_GOOD);
-    ASSERT_EQ(fe.SetWord("autocropdeskew", SANE_FALSE), SANE_STATUS_GOOD);
+    OpenColour(fe, "ADF Back");
     ASSERT_EQ(fe.Set("multistream-list", "Color + Gray + BW"), SANE_STATUS_GOOD);
     ASSERT_EQ(fe.Set("binarization", "Fixed Processing"), SANE_STATUS_GOOD);
     SANE_Status end;

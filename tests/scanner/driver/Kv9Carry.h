@@ -18,13 +18,7 @@ inline void ExpectTheCarryCountsOffAnEstimatedLength(Session& s) {
     ASSERT_EQ(s.opened, 0);
     Load(s, Sheets(2, 140));
     ScanPlan plan;
-    plan.afterStartJob = [&] {
-        HWIMAGEPROCPARAMETER_VER200 crop = {};
-        crop.Version = 200;
-        crop.Size = sizeof crop;
-        crop.CropDeskew = 1;
-        ASSERT_EQ(OvrSetHWProcess(kApp, &s.handle, &crop, 0), 0);
-    };
+    plan.afterStartJob = [&] { TurnTheScannersCropOn(s); };
     const ScanResult r = RunScan(s, ScanParameter(2, 8, 4), plan);
     const std::string log = s.served.DriverLogText();
     ASSERT_EQ(r.startJob, 0) << log;

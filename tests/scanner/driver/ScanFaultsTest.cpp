@@ -864,13 +864,7 @@ TEST(OvrScanFaults, ASideOfUnknownSizeMayTakeTwiceTheLongestPage) {
         });
         ScanPlan plan;
         if (c.reshaped)
-            plan.afterStartJob = [&] {
-                HWIMAGEPROCPARAMETER_VER200 crop = {};
-                crop.Version = 200;
-                crop.Size = sizeof crop;
-                crop.CropDeskew = 1;
-                ASSERT_EQ(OvrSetHWProcess(kApp, &s.handle, &crop, 0), 0);
-            };
+            plan.afterStartJob = [&] { TurnTheScannersCropOn(s); };
         const ScanResult r = RunScan(s, ScanParameter(kGray, 8, 1, kLines), plan);
         const std::string log = s.served.DriverLogText();
         ASSERT_FALSE(r.pages.empty()) << log;
@@ -922,13 +916,7 @@ TEST(OvrScanFaults, ALyingSideInDuplexModeZeroFailsItsOwnPage) {
         });
         ScanPlan plan;
         if (c.reshaped)
-            plan.afterStartJob = [&] {
-                HWIMAGEPROCPARAMETER_VER200 crop = {};
-                crop.Version = 200;
-                crop.Size = sizeof crop;
-                crop.CropDeskew = 1;
-                ASSERT_EQ(OvrSetHWProcess(kApp, &s.handle, &crop, 0), 0);
-            };
+            plan.afterStartJob = [&] { TurnTheScannersCropOn(s); };
         const SCANPARAMETER_VER200 p = ScanParameter(kGray, 8, 4, c.lines);
         const ScanResult r = RunScan(s, p, plan);
         const std::string log = s.served.DriverLogText();

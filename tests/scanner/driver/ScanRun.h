@@ -124,6 +124,16 @@ struct ScanPlan {
     std::function<void()> afterStartJob;  // settings of the job's bracket (hardware image processing)
 };
 
+/* Turns the scanner's own crop-deskew on for the session's job, which may
+ * reshape its pages: a step of the job's bracket. */
+inline void TurnTheScannersCropOn(Session& s) {
+    HWIMAGEPROCPARAMETER_VER200 crop = {};
+    crop.Version = 200;
+    crop.Size = sizeof crop;
+    crop.CropDeskew = 1;
+    ASSERT_EQ(OvrSetHWProcess(kApp, &s.handle, &crop, 0), 0);
+}
+
 inline bool PaperInFeeder(Session& s) {
     long sensor = 0;
     uint8_t byte = 0;
