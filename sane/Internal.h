@@ -144,6 +144,8 @@ SANE_Status ConvertAndPublish(Orvane_Scanner* s, PageImage* page);
 /* The job's pages, output image and further documents of a multi-crop page
  * given back (at the job's end). */
 void FreePages(Orvane_Scanner* s);
+/* The further documents of a multi-crop page not handed out, and their lists. */
+void FreeFurtherDocuments(Orvane_Scanner* s);
 
 }  // namespace ovrsane
 

@@ -102,7 +102,10 @@ SANE_Status TakeLibraryResult(uint8_t* out, const NIDATA& ni, PageImage* page) {
 void FreePages(Orvane_Scanner* s) {
     delete s->pages;
     s->pages = nullptr;
-    /* The further documents of a multi-crop page that the job did not hand out. */
+    FreeFurtherDocuments(s);
+}
+
+void FreeFurtherDocuments(Orvane_Scanner* s) {
     auto& m = s->imva_multi_image_info;
     for (uint32_t i = 0; i < m.dwCount; ++i) {
         if (m.pImageList) Imva_FreeMemory(m.pImageList[i]);

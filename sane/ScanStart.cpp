@@ -263,9 +263,7 @@ void FlatbedMultiCrop(Orvane_Scanner* s, PageImage* page) {
     m.pImageList = static_cast<uint8_t**>(calloc(m.dwCount, sizeof(uint8_t*)));
     m.pImageInfoList = static_cast<Image_Info**>(calloc(m.dwCount, sizeof(Image_Info*)));
     if (!m.pImageList || !m.pImageInfoList) {
-        free(m.pImageList);
-        free(m.pImageInfoList);
-        memset(&m, 0, sizeof(m));
+        FreeFurtherDocuments(s);
         return;
     }
     for (uint32_t i = 0; i < m.dwCount; ++i) {
@@ -373,11 +371,7 @@ bool NextDocument(Orvane_Scanner* s, PageImage* page) {
     bool any = false;
     for (uint32_t i = 0; i < m.dwCount; ++i) any = any || m.pImageList[i] || m.pImageInfoList[i];
     if (!any) m.dwRemainCount = 0;
-    if (m.dwRemainCount == 0) {
-        free(m.pImageList);
-        free(m.pImageInfoList);
-        memset(&m, 0, sizeof(m));
-    }
+    if (m.dwRemainCount == 0) FreeFurtherDocuments(s);
     return taken;
 }
 

@@ -292,18 +292,18 @@ TEST(CarriedLines, APutWithoutMemoryLeavesTheSideCarryingNothing) {
     ResetBothSets();
 }
 
-/* A document 6 x 3 inches at `angle` degrees, 0.5 inch below the top of a
- * scan 7.4 x 4 inches (100 dpi). */
-scangen::PageSpec Sheet(double angle, int channels) {
+/* A document `docWidth` x 3 inches at `angle` degrees in the middle of a
+ * scan `scanWidth` x 4 inches (100 dpi): 0.5 inch below its top. */
+scangen::PageSpec Sheet(double angle, int channels, double docWidth = 6.0, double scanWidth = 7.4) {
     scangen::PageSpec s;
     s.dpi = 100;
     s.channels = channels;
     s.angle = angle;
-    s.docWidth = 6.0;
+    s.docWidth = docWidth;
     s.docHeight = 3.0;
-    s.scanWidth = 7.4;
+    s.scanWidth = scanWidth;
     s.scanHeight = 4.0;
-    s.centreX = 3.7;
+    s.centreX = scanWidth / 2;
     s.centreY = 2.0;
     return s;
 }
@@ -344,21 +344,6 @@ TEST(CarriedLines, ADocumentWhoseTopCameBelowTheOneBeforeComesBackWhole) {
             }
 }
 
-/* A page on a scan 6.6 x 4 inches (100 dpi) with a document 5 x 3 inches. */
-scangen::Page SmallPage(int channels) {
-    scangen::PageSpec s;
-    s.dpi = 100;
-    s.channels = channels;
-    s.angle = 1.0;
-    s.docWidth = 5.0;
-    s.docHeight = 3.0;
-    s.scanWidth = 6.6;
-    s.scanHeight = 4.0;
-    s.centreX = 3.3;
-    s.centreY = 2.0;
-    return scangen::Render(s);
-}
-
 /* One strip call on the whole page, its lines `pitch` bytes apart; the status. */
 long StripOf(const scangen::Page& page, long pitch, bool firstDoc) {
     std::vector<uint8_t> buffer(size_t(pitch) * page.height, 0);
@@ -386,7 +371,9 @@ long StripOf(const scangen::Page& page, long pitch, bool firstDoc) {
 /* A gray strip laid out at a colour strip's pitch: the colour strip after
  * it starts without the gray seam (logged), a gray one reads it. */
 TEST(CarriedLines, AStripOfAnotherDepthAtTheSamePitchStartsWithoutTheSeam) {
-    const scangen::Page gray = SmallPage(1), colour = SmallPage(3);
+    /* a document 5 x 3 inches on a scan 6.6 x 4 inches */
+    const scangen::Page gray = scangen::Render(Sheet(1.0, 1, 5.0, 6.6));
+    const scangen::Page colour = scangen::Render(Sheet(1.0, 3, 5.0, 6.6));
     for (const scangen::Page* next : {&colour, &gray}) {
         const bool other = next == &colour;
         SCOPED_TRACE(other ? "colour after gray" : "gray after gray");
