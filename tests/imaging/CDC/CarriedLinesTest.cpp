@@ -377,7 +377,7 @@ TEST(CarriedLines, AStripOfAnotherDepthAtTheSamePitchStartsWithoutTheSeam) {
     for (const scangen::Page* next : {&colour, &gray}) {
         const bool other = next == &colour;
         SCOPED_TRACE(other ? "colour after gray" : "gray after gray");
-        imva::ImvaResetCDC();
+        imva::cdcResetCDC(); /* whatever an earlier test left (fixed sizes, page mode) */
         vexo_test::TempDir dir;
         imva::SetDebugMode(9, dir.path().c_str());
         ASSERT_EQ(StripOf(gray, colour.stride, true), 0);
